@@ -1,0 +1,117 @@
+# The helpers that every library, test and benchmark of the collection is
+# declared with, so the CMakeLists of a library reads as a list of its parts.
+
+set(TARVIK_WARNINGS -Wall -Wextra -Wpedantic)
+
+# tarvik_add_library(NAME <name>
+#                    SOURCES <files...>
+#                    [DEPS <tarvik library names...>]
+#                    [LIBRARIES <external libraries...>]      # linked privately
+#                    [PUBLIC_LIBRARIES <external libraries...>]
+#                    [DEFINITIONS <private compile definitions...>]
+#                    [DEBUG_VARIANT])
+#
+# Makes the shared library libtarvik_<name>.so (target tarvik_<name>, alias
+# tarvik::<name>, exported as tarvik::<name>), and with DEBUG_VARIANT also
+# libtarvik_<name>-gd.so (target tarvik_<name>-gd, alias tarvik::<name>-gd):
+# assertions on (TARVIK_DEBUG_BUILD defined, NDEBUG removed), otherwise the
+# same. The release library links the release builds of DEPS, the debug
+# library the debug builds. Each library is compiled with TARVIK_<NAME>_SOURCE
+# defined, for its export macro, and gets a pkg-config file and install rules.
+function(tarvik_add_library)
+  cmake_parse_arguments(ARG "DEBUG_VARIANT" "NAME"
+                        "SOURCES;DEPS;LIBRARIES;PUBLIC_LIBRARIES;DEFINITIONS" ${ARGN})
+  if(NOT ARG_NAME OR NOT ARG_SOURCES)
+    message(FATAL_ERROR "tarvik_add_library: NAME and SOURCES are required")
+  endif()
+  string(TOUPPER "${ARG_NAME}" upper)
+  set(variants "")
+  if(ARG_DEBUG_VARIANT)
+    set(variants "-gd")
+  endif()
+  foreach(suffix "" ${variants})
+    set(target tarvik_${ARG_NAME}${suffix})
+    add_library(${target} SHARED ${ARG_SOURCES})
+    add_library(tarvik::${ARG_NAME}${suffix} ALIAS ${target})
+    set_target_properties(${target} PROPERTIES
+      OUTPUT_NAME ${target}
+      EXPORT_NAME ${ARG_NAME}${suffix}
+      VERSION ${PROJECT_VERSION}
+      SOVERSION ${PROJECT_VERSION_MAJOR}
+      INSTALL_RPATH "$ORIGIN")
+    target_include_directories(${target} PUBLIC
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+      $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+    target_compile_definitions(${target} PRIVATE TARVIK_${upper}_SOURCE ${ARG_DEFINITIONS})
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX,C>:${TARVIK_WARNINGS}>)
+    if(suffix STREQUAL "-gd")
+      target_compile_definitions(${target} PRIVATE TARVIK_DEBUG_BUILD=1)
+      target_compile_options(${target} PRIVATE -UNDEBUG)
+    endif()
+    if(TARVIK_SANITIZER STREQUAL "")
+      # Every symbol a library needs must come from a library it names.
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
+    foreach(dep IN LISTS ARG_DEPS)
+      target_link_libraries(${target} PUBLIC tarvik_${dep}${suffix})
+    endforeach()
+    target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} PUBLIC ${ARG_PUBLIC_LIBRARIES})
+
+    install(TARGETS ${target} EXPORT tarvikTargets
+      LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+      RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+      ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+
+    # pkg-config: one file per shared library.
+    set(pc_name ${target})
+    set(pc_libs "-ltarvik_${ARG_NAME}${suffix}")
+    foreach(dep IN LISTS ARG_DEPS)
+      string(APPEND pc_libs " -ltarvik_${dep}${suffix}")
+    endforeach()
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/tarvik.pc.in
+                   ${PROJECT_BINARY_DIR}/pkgconfig/${target}.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${target}.pc
+            DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  endforeach()
+endfunction()
+
+# tarvik_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>]
+#                 [LABELS <labels...>] [NO_GTEST_MAIN] [NO_DISCOVER])
+#
+# A GoogleTest executable registered with CTest, one CTest test per GoogleTest
+# case (discovered when the tests run, so cross builds configure cleanly).
+# Labels "no-asan" and "no-tsan" leave a test out of those sanitizer runs.
+function(tarvik_add_test)
+  cmake_parse_arguments(ARG "NO_GTEST_MAIN;NO_DISCOVER" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT TARVIK_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_compile_options(${ARG_NAME} PRIVATE ${TARVIK_WARNINGS})
+  target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/include)
+  if(ARG_NO_GTEST_MAIN)
+    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
+  endif()
+  if(ARG_NO_DISCOVER)
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+    set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}")
+  else()
+    gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST
+                         PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
+# tarvik_add_benchmark(NAME <name> SOURCES <files...> [LIBS <targets...>])
+#
+# A Google Benchmark program; built in release x86-64 builds, never run by CI.
+function(tarvik_add_benchmark)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARVIK_BUILD_BENCHMARKS)
+    return()
+  endif()
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_compile_options(${ARG_NAME} PRIVATE ${TARVIK_WARNINGS})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,47 @@
+// tarvik/container/heap/parameters.hpp
+//
+// The block allocator's process-wide parameters and its global lock.
+//
+// The parameters (page size, region granularity, direct-mapping threshold,
+// trim threshold) are set once, by the first allocator operation that needs
+// them; `heap_mallopt` changes them afterwards. The global lock is a spin
+// lock that guards that initialisation and the default memory resource, and
+// that callers may use for anything else through `heap_global_sync_lock`.
+#ifndef TARVIK_CONTAINER_HEAP_PARAMETERS_HPP
+#define TARVIK_CONTAINER_HEAP_PARAMETERS_HPP
+
+#include <tarvik/container/config.hpp>
+
+namespace tarvik::container {
+
+// Parameter numbers of heap_mallopt.
+inline constexpr int option_trim_threshold = -1;    // free top memory above this is trimmed
+inline constexpr int option_granularity = -2;       // unit of every system region request
+inline constexpr int option_direct_threshold = -3;  // smallest chunk given its own mapping
+
+// heap_global_sync_lock()
+//
+// Completes the parameter initialisation, then acquires the global lock,
+// spinning (and sleeping 50 ms after every 64 failed attempts) until it is
+// held. Always returns true. Not recursive: a thread that already holds the
+// lock must not take it again. Never throws.
+TARVIK_CONTAINER_DECL bool heap_global_sync_lock() noexcept;
+
+// heap_global_sync_unlock()
+//
+// Releases the global lock. Only the holder may call it. Never throws.
+TARVIK_CONTAINER_DECL void heap_global_sync_unlock() noexcept;
+
+// heap_mallopt(parameter, value)
+//
+// Completes the parameter initialisation, then sets one parameter; a value of
+// -1 stands for all ones (the largest size). Returns 1 when the parameter was
+// set, 0 when `parameter` is not one of the option_* numbers or a granularity
+// is below the page size or not a power of two (nothing changes then).
+// Writes without a lock: change parameters before other threads use the
+// allocator. Changes take effect on later operations. Never throws.
+TARVIK_CONTAINER_DECL int heap_mallopt(int parameter, int value) noexcept;
+
+}  // namespace tarvik::container
+
+#endif

@@ -1,0 +1,6 @@
+# The block allocator's parameters, spin locks and global lock, and the
+# container library's platform layer.
+list(APPEND container_sources
+  src/sync/parameters.cpp
+  src/sync/spin_lock.cpp
+  src/posix/platform.cpp)

@@ -283,3 +283,40 @@ TEST(lock_pool, fences_can_be_called) {
     lp::thread_fence();
     lp::signal_fence();
 }
+
+TEST_F(entry_fixture, the_list_stays_valid_under_churn_from_many_threads) {
+    // Twelve addresses in one entry, taken and dropped in random order by
+    // eight threads: growth, reuse and removal interleave; every step must
+    // leave the list valid.
+    constexpr int addresses = 12;
+    int targets[addresses] = {};
+    std::atomic<int> broken{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) threads.emplace_back([&, t] {
+        unsigned seed = 2654435761u * (t + 1);
+        void* held[3] = {};
+        for (int step = 0; step < 2000; ++step) {
+            seed = seed * 1103515245u + 12345u;
+            int slot = static_cast<int>(seed >> 29) % 3;
+            void* s = lp::short_lock(index);
+            if (held[slot] != nullptr) {
+                lp::free_wait_state(s, held[slot]);
+                held[slot] = nullptr;
+            } else {
+                held[slot] = lp::allocate_wait_state(s, &targets[(seed >> 16) % addresses]);
+            }
+            if (lp::check_list(*static_cast<lp::lock_entry*>(s)) != nullptr) broken.fetch_add(1);
+            lp::unlock(s);
+        }
+        void* s = lp::short_lock(index);
+        for (void* w : held) lp::free_wait_state(s, w);
+        lp::unlock(s);
+    });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(broken.load(), 0);
+    lock();
+    expect_valid();
+    EXPECT_EQ(header()->size, 0u);
+    EXPECT_LE(header()->capacity, 16u) << "twelve addresses need at most 16 slots";
+    unlock();
+}

@@ -1,0 +1,42 @@
+// The lock pool: one thread sleeps until an atomic value changes, another
+// changes it and wakes the sleeper through the same pool entry.
+#include <tarvik/atomic/lock_pool.hpp>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "showcase_section.hpp"
+
+namespace lp = tarvik::atomics::detail::lock_pool;
+
+SHOWCASE_SECTION(61, "atomic lock pool and address waiting") {
+    std::atomic<int> ready{0};
+    const std::size_t hash = std::hash<const void*>{}(&ready);
+    int wakeups = 0;
+
+    void* ls = lp::long_lock(hash);
+    void* ws = lp::allocate_wait_state(ls, &ready);
+    // The notifier needs the entry, which `wait` releases while we sleep.
+    std::thread notifier([&] {
+        void* entry = lp::long_lock(hash);
+        ready.store(42);
+        lp::notify_all(entry, &ready);
+        lp::unlock(entry);
+    });
+    while (ready.load() == 0) {
+        lp::wait(ls, ws);
+        ++wakeups;
+    }
+    lp::free_wait_state(ls, ws);
+    lp::unlock(ls);
+    notifier.join();
+
+    out << "waited on pool entry " << (hash & 0xFF) << " until the value became " << ready.load() << " ("
+        << wakeups << " wake-up" << (wakeups == 1 ? "" : "s") << ")\n";
+
+    tarvik::atomics::detail::initialize_wait_functions();
+    out << "address-waiting functions: "
+        << (tarvik::atomics::detail::wait_on_address ? "futex-based, 4-byte values" : "none, the pool serves")
+        << '\n';
+}

@@ -1,0 +1,105 @@
+// The function registry through the shared library, as programs use it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <tarvik/type_erasure.hpp>
+
+namespace te = tarvik::type_erasure;
+using te::detail::function_ptr;
+using te::key_of;
+
+namespace {
+
+// Each test uses its own types, so its keys are fresh.
+template <int N> struct T {};
+
+void f() {}
+void g() {}
+
+function_ptr lookup(const te::detail::key_type& key) { return te::detail::lookup_function_impl(key); }
+
+}  // namespace
+
+TEST(registry, an_unregistered_key_throws_bad_any_cast) {
+    try {
+        lookup(key_of<T<0>, T<1>>());
+        FAIL() << "no bad_any_cast";
+    } catch (const std::bad_cast& e) {
+        EXPECT_NE(dynamic_cast<const te::bad_any_cast*>(&e), nullptr);
+        EXPECT_STREQ(e.what(), "bad cast");
+    }
+}
+
+TEST(registry, the_first_registration_for_a_key_stays) {
+    te::detail::register_function_impl(key_of<T<2>, T<3>>(), &f);
+    te::detail::register_function_impl(key_of<T<2>, T<3>>(), &g);
+    EXPECT_EQ(lookup(key_of<T<2>, T<3>>()), &f);
+}
+
+TEST(registry, keys_differ_by_length_and_by_order) {
+    te::detail::register_function_impl(key_of<T<4>, T<5>>(), &f);
+    EXPECT_THROW(lookup(key_of<T<4>>()), te::bad_any_cast) << "a prefix is another key";
+    EXPECT_THROW(lookup(key_of<T<5>, T<4>>()), te::bad_any_cast) << "the order matters";
+    EXPECT_THROW(lookup(key_of<T<4>, T<5>, T<6>>()), te::bad_any_cast);
+    te::detail::register_function_impl(key_of<T<5>, T<4>>(), &g);
+    EXPECT_EQ(lookup(key_of<T<4>, T<5>>()), &f);
+    EXPECT_EQ(lookup(key_of<T<5>, T<4>>()), &g);
+}
+
+TEST(registry, the_empty_key_is_a_key_like_any_other) {
+    te::detail::register_function_impl({}, &g);
+    EXPECT_EQ(lookup({}), &g);
+}
+
+TEST(registry, lookups_during_registrations_always_find_the_first_function) {
+    // 8 threads look up while 2 register, each writer a key first with one
+    // function and then again with another; a key, once found, must always
+    // give the function first registered for it.
+    constexpr int keys = 64;
+    struct tag {};
+    static const std::type_info* pool[] = {&typeid(T<10>), &typeid(T<11>), &typeid(T<12>), &typeid(T<13>),
+                                           &typeid(T<14>), &typeid(T<15>), &typeid(T<16>), &typeid(T<17>)};
+    auto key = [&](int i) { return te::detail::key_type{&typeid(tag), pool[i % 8], pool[(i / 8) % 8]}; };
+    auto first = [](int i) { return i % 2 ? &f : &g; };
+    auto second = [](int i) { return i % 2 ? &g : &f; };
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0}, found{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) threads.emplace_back([&, t] {
+        while (!stop.load()) {
+            for (int i = t; i < keys; i += 3) {
+                try {
+                    if (lookup(key(i)) != first(i)) ++wrong;
+                    ++found;
+                } catch (const te::bad_any_cast&) {
+                }
+            }
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 2; ++w) writers.emplace_back([&, w] {
+        for (int i = w; i < keys; i += 2) te::detail::register_function_impl(key(i), first(i));
+        for (int i = w; i < keys; i += 2) te::detail::register_function_impl(key(i), second(i));
+    });
+    for (auto& t : writers) t.join();
+    stop = true;
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    for (int i = 0; i < keys; ++i) EXPECT_EQ(lookup(key(i)), first(i)) << i;
+}
+
+TEST(thread_errors, are_system_errors_of_the_generic_category) {
+    tarvik::lock_error le;
+    EXPECT_EQ(le.code().value(), 0);
+    EXPECT_EQ(&le.code().category(), &tarvik::system::generic_category());
+    tarvik::thread_resource_error tre;
+    EXPECT_EQ(tre.code().value(), EAGAIN);
+    tarvik::thread_exception te_(42, "text");
+    EXPECT_EQ(te_.code().value(), 42);
+    EXPECT_EQ(std::string(te_.what()).rfind("text: ", 0), 0u) << te_.what();
+}

@@ -1,0 +1,91 @@
+// tarvik/system/system_category.hpp
+//
+// The system category: the operating system's error numbers, name "system".
+// On POSIX systems these are errno values, each its own portable condition
+// in the generic category. One instance per shared library that includes this
+// header (built at compile time, never destroyed); copies agree through their
+// identifier.
+//
+// Message texts end without line breaks and without one trailing full stop;
+// a value the system has no text for reads "Unknown error (<value>)".
+#ifndef TARVIK_SYSTEM_SYSTEM_CATEGORY_HPP
+#define TARVIK_SYSTEM_SYSTEM_CATEGORY_HPP
+
+#include <cerrno>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <tarvik/system/detail/message_text.hpp>
+#include <tarvik/system/detail/posix/error_text.hpp>
+#include <tarvik/system/error_code.hpp>
+#include <tarvik/system/generic_category.hpp>
+
+namespace tarvik::system::detail {
+
+class system_error_category final : public error_category {
+public:
+    static constexpr std::uint64_t category_id = 0x8FAFD21E25C5E09BULL;
+
+    constexpr system_error_category() noexcept : error_category(category_id) {}
+
+    char const* name() const noexcept override { return "system"; }
+
+    error_condition default_error_condition(int value) const noexcept override;
+
+    // The system's text for `value`, trimmed; the fallback text when the system
+    // has none. May throw std::bad_alloc.
+    std::string message(int value) const override {
+        // Texts are short; the loop only guards against a system with longer ones.
+        std::vector<char> buffer(256);
+        for (;;) {
+            int rc = platform::system_error_text(value, buffer.data(), buffer.size());
+            if (rc == 0) {
+                std::size_t n = std::strlen(buffer.data());
+                return std::string(buffer.data(), trimmed_length(buffer.data(), n));
+            }
+            if (rc != ERANGE || buffer.size() >= 65536) break;
+            buffer.resize(buffer.size() * 2);
+        }
+        char fallback[fallback_buffer_size];
+        return format_fallback(value, fallback, sizeof fallback);
+    }
+
+    // The same text written into `buffer`. The system refuses partial texts, so
+    // a buffer too short for the whole text receives the fallback text,
+    // truncated. Never throws.
+    char const* message(int value, char* buffer, std::size_t length) const noexcept override {
+        if (length == 0) return buffer;
+        if (length == 1) {
+            buffer[0] = '\0';
+            return buffer;
+        }
+        if (platform::system_error_text(value, buffer, length) != 0) return format_fallback(value, buffer, length);
+        std::size_t n = std::strlen(buffer);
+        std::size_t kept = trimmed_length(buffer, n);
+        for (std::size_t i = kept; i < n; ++i) buffer[i] = '\0';
+        return buffer;
+    }
+};
+
+}  // namespace tarvik::system::detail
+
+namespace tarvik::system {
+
+// system_category()
+//
+// The system category of this library. Never throws; thread-safe.
+inline error_category const& system_category() noexcept {
+    static constexpr detail::system_error_category instance;
+    return instance;
+}
+
+inline error_condition detail::system_error_category::default_error_condition(int value) const noexcept {
+    if (platform::system_condition_is_generic(value))
+        return error_condition(platform::system_condition_value(value), generic_category());
+    return error_condition(value, system_category());
+}
+
+}  // namespace tarvik::system
+
+#endif  // TARVIK_SYSTEM_SYSTEM_CATEGORY_HPP

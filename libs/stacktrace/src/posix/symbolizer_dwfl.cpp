@@ -49,7 +49,12 @@ struct free_deleter {
     void operator()(char* p) const noexcept { std::free(p); }
 };
 
-void assign_demangled(std::string& out, const char* symbol) {
+// The function name of an ELF symbol: the symbol table may carry a version
+// ("memcpy@@GLIBC_2.14"), which names the interface, not the function.
+void assign_function_name(std::string& out, const char* symbol) {
+    const char* version = std::strchr(symbol, '@');
+    const std::string unversioned(symbol, version ? version : symbol + std::strlen(symbol));
+    symbol = unversioned.c_str();
     int status = 0;
     std::unique_ptr<char, free_deleter> demangled(
         abi::__cxa_demangle(symbol, nullptr, nullptr, &status));
@@ -98,7 +103,7 @@ void lookup_symbol(symbol_session& session, const void* address, std::string* na
     GElf_Sym symbol;
     const char* symbol_name =
         dwfl_module_addrinfo(mod, at, &offset, &symbol, nullptr, nullptr, nullptr);
-    if (symbol_name && *symbol_name) assign_demangled(*name, symbol_name);
+    if (symbol_name && *symbol_name) assign_function_name(*name, symbol_name);
 }
 
 bool lookup_source(symbol_session& session, const void* address, std::string* file,

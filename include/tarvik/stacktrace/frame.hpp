@@ -86,6 +86,9 @@ namespace detail {
 TARVIK_STACKTRACE_DECL std::string to_string(const frame* frames, std::size_t count);
 
 }  // namespace detail
+
+static_assert(sizeof(frame) == sizeof(const void*), "an array of frames is an array of addresses");
+
 }  // namespace tarvik::stacktrace
 
 #endif  // TARVIK_STACKTRACE_FRAME_HPP

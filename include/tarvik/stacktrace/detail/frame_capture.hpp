@@ -23,8 +23,9 @@ struct this_thread_frames {
     // untouched; 0 means nothing was captured (also for `capacity` 0 or a
     // `skip` deeper than the stack).
     //
-    // Never throws and never allocates. Thread-safe: each thread walks its
-    // own stack.
+    // Never throws; allocates nothing itself (the walk follows the unwind
+    // tables of the loaded objects). Thread-safe: each thread walks its own
+    // stack.
     TARVIK_STACKTRACE_DECL static std::size_t collect(const void** buffer, std::size_t capacity,
                                                       std::size_t skip) noexcept;
 };

@@ -1,0 +1,37 @@
+// A symbol session owned for the span of one exported call, and the frame
+// text built through it.
+#ifndef TARVIK_LIBS_STACKTRACE_SRC_SYMBOL_ATTACHMENT_HPP
+#define TARVIK_LIBS_STACKTRACE_SRC_SYMBOL_ATTACHMENT_HPP
+
+#include <string>
+
+#include "platform.hpp"
+
+namespace tarvik::stacktrace::detail {
+
+// Opens a session on construction and closes it on destruction. Not ready
+// (every answer empty) when the symboliser could not attach.
+class symbol_attachment {
+public:
+    symbol_attachment() noexcept : session_(platform::open_symbol_session()) {}
+    ~symbol_attachment() { platform::close_symbol_session(session_); }
+    symbol_attachment(const symbol_attachment&) = delete;
+    symbol_attachment& operator=(const symbol_attachment&) = delete;
+
+    bool ready() const noexcept { return session_ != nullptr; }
+    platform::symbol_session& session() const noexcept { return *session_; }
+
+private:
+    platform::symbol_session* session_;
+};
+
+// Appends the text of the frame at `address` to `out`: the function name (or
+// the address in hexadecimal), then " at <file>:<line>" when both are known,
+// else " in <module>" when the object is known. Appends nothing when the
+// attachment is not ready.
+void append_frame_text(std::string& out, const symbol_attachment& attachment,
+                       const void* address);
+
+}  // namespace tarvik::stacktrace::detail
+
+#endif  // TARVIK_LIBS_STACKTRACE_SRC_SYMBOL_ATTACHMENT_HPP

@@ -36,6 +36,7 @@
 #endif
 
 #if defined(TARVIK_CONTEXT_ASAN)
+#  include <sanitizer/asan_interface.h>
 #  include <sanitizer/common_interface_defs.h>
 #endif
 #if defined(TARVIK_CONTEXT_TSAN)
@@ -56,15 +57,22 @@ public:
 
     // A context that will run on the stack [top - size, top).
     sanitizer_fiber(void* top, std::size_t size) noexcept
-        : bottom_(static_cast<const char*>(top) - size), size_(size) {
+        : bottom_(static_cast<const char*>(top) - size), size_(size), owns_stack_(true) {
 #if defined(TARVIK_CONTEXT_TSAN)
         tsan_fiber_ = __tsan_create_fiber(0);
         owns_tsan_fiber_ = true;
 #endif
     }
 
-    // Must not run while this context is the running one.
+    // Must not run while this context is the running one. For a context on a
+    // caller stack, clears what the sanitizer knows of that stack: frames of a
+    // context that never ran to its end stay marked otherwise, and the marks
+    // would trip whoever uses the memory next. Destroy it before the stack is
+    // freed.
     ~sanitizer_fiber() {
+#if defined(TARVIK_CONTEXT_ASAN)
+        if (bottom_ != nullptr && size_ != 0 && owns_stack_) __asan_unpoison_memory_region(bottom_, size_);
+#endif
 #if defined(TARVIK_CONTEXT_TSAN)
         if (owns_tsan_fiber_) __tsan_destroy_fiber(tsan_fiber_);
 #endif
@@ -110,6 +118,7 @@ private:
     [[maybe_unused]] std::size_t size_ = 0;
     [[maybe_unused]] void* asan_fake_stack_ = nullptr;  // the sanitizer's frames of this context while it is away
     [[maybe_unused]] void* tsan_fiber_ = nullptr;
+    [[maybe_unused]] bool owns_stack_ = false;  // describes a caller stack, not a thread's own
     [[maybe_unused]] bool owns_tsan_fiber_ = false;
 };
 

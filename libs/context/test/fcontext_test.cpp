@@ -315,10 +315,20 @@ void return_at_once(transfer t) {
     std::abort();
 }
 
+// Fills the top of a stack, where nothing of a new context lives, with a
+// plausible return address, so that an unwinder reading beyond the entry's
+// frame finds a frame to continue with instead of a terminating zero.
+void plant_return_addresses(mapped_stack& stack) {
+    const auto code = reinterpret_cast<std::uintptr_t>(&count_frame) + 4;
+    auto* slot = static_cast<std::uintptr_t*>(stack.top());
+    for (int i = 1; i <= 32; ++i) slot[-i] = code;
+}
+
 // The unwind information ends a backtrace at the context's entry instead of
 // wandering off into the stack: a few frames, then the end of the stack.
 TEST(JumpFcontext, BacktraceInsideAContextEndsAtItsEntry) {
     context_fixture f;
+    plant_return_addresses(f.stack);
     f.start(f.make(&backtracing_context));
     EXPECT_EQ(f.unwind_end, _URC_END_OF_STACK);
     EXPECT_GE(f.frames, 2);
@@ -326,6 +336,7 @@ TEST(JumpFcontext, BacktraceInsideAContextEndsAtItsEntry) {
 
     // fn on top of a new context returns into the entry itself.
     context_fixture g;
+    plant_return_addresses(g.stack);
     annotated_ontop(g.caller_fiber, g.context_fiber, g.make(&return_at_once), &g, &backtrace_on_top);
     EXPECT_EQ(g.unwind_end, _URC_END_OF_STACK);
     EXPECT_GE(g.frames, 2);

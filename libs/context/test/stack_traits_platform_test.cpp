@@ -1,12 +1,13 @@
 // The stack traits over a scripted platform layer: the page size is asked
 // for once per process even when the first calls race, and a system that
 // cannot tell gives the smallest page. Built from the sources with
-// fake_platform.cpp instead of the library; each case runs in its own
-// process (CTest runs one case per process), so the one-time query is fresh.
+// fake_platform.cpp instead of the library. Each case runs in a child process
+// of its own, where the one-time query has not happened yet.
 #include <tarvik/context/stack_traits.hpp>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -18,7 +19,14 @@ namespace {
 
 using tarvik::context::stack_traits;
 
-TEST(StackTraitsPlatform, PageSizeIsQueriedOnceAcrossRacingThreads) {
+// Runs `check` in a fresh process; the case passes if it returns true.
+template <class Check>
+void in_fresh_process(Check check) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(check() ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
+bool racing_first_calls_query_once() {
     fake_platform::page_size_answer = 16384;
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
@@ -30,15 +38,24 @@ TEST(StackTraitsPlatform, PageSizeIsQueriedOnceAcrossRacingThreads) {
         });
     go = true;
     for (auto& t : threads) t.join();
-    for (std::size_t answer : answers) EXPECT_EQ(answer, 16384u);
-    EXPECT_EQ(fake_platform::page_size_queries.load(), 1);
+    for (std::size_t answer : answers)
+        if (answer != 16384u) return false;
+    return fake_platform::page_size_queries.load() == 1;
 }
 
-TEST(StackTraitsPlatform, FailedQueryGivesTheMinimumSize) {
+bool failed_query_gives_minimum_size() {
     fake_platform::page_size_error = EINVAL;
-    EXPECT_EQ(stack_traits::page_size(), stack_traits::minimum_size());
-    EXPECT_EQ(stack_traits::page_size(), stack_traits::minimum_size());
-    EXPECT_EQ(fake_platform::page_size_queries.load(), 1);
+    return stack_traits::page_size() == stack_traits::minimum_size() &&
+           stack_traits::page_size() == stack_traits::minimum_size() &&
+           fake_platform::page_size_queries.load() == 1;
+}
+
+TEST(StackTraitsPlatformDeathTest, PageSizeIsQueriedOnceAcrossRacingThreads) {
+    in_fresh_process(&racing_first_calls_query_once);
+}
+
+TEST(StackTraitsPlatformDeathTest, FailedQueryGivesTheMinimumSize) {
+    in_fresh_process(&failed_query_gives_minimum_size);
 }
 
 }  // namespace

@@ -82,27 +82,11 @@ public:
     sanitizer_fiber& operator=(const sanitizer_fiber&) = delete;
 
     // Call just before switching from this context to `target`.
-    void leave_for(sanitizer_fiber& target) noexcept {
-#if defined(TARVIK_CONTEXT_ASAN)
-        __sanitizer_start_switch_fiber(&asan_fake_stack_, target.bottom_, target.size_);
-#endif
-#if defined(TARVIK_CONTEXT_TSAN)
-        __tsan_switch_to_fiber(target.tsan_fiber_, 0);
-#endif
-        static_cast<void>(target);
-    }
+    void leave_for(sanitizer_fiber& target) noexcept { switch_to(target, true); }
 
     // Call instead of `leave_for` for the last switch away from this context:
     // nothing of its stack is used again.
-    void leave_for_good(sanitizer_fiber& target) noexcept {
-#if defined(TARVIK_CONTEXT_ASAN)
-        __sanitizer_start_switch_fiber(nullptr, target.bottom_, target.size_);
-#endif
-#if defined(TARVIK_CONTEXT_TSAN)
-        __tsan_switch_to_fiber(target.tsan_fiber_, 0);
-#endif
-        static_cast<void>(target);
-    }
+    void leave_for_good(sanitizer_fiber& target) noexcept { switch_to(target, false); }
 
     // Call first thing after this context resumes (or starts), naming the
     // context that switched to it; records that context's stack bounds.
@@ -114,6 +98,17 @@ public:
     }
 
 private:
+    void switch_to(sanitizer_fiber& target, [[maybe_unused]] bool coming_back) noexcept {
+#if defined(TARVIK_CONTEXT_ASAN)
+        // Without a place to keep them, the sanitizer drops this context's frames.
+        __sanitizer_start_switch_fiber(coming_back ? &asan_fake_stack_ : nullptr, target.bottom_, target.size_);
+#endif
+#if defined(TARVIK_CONTEXT_TSAN)
+        __tsan_switch_to_fiber(target.tsan_fiber_, 0);
+#endif
+        static_cast<void>(target);
+    }
+
     [[maybe_unused]] const void* bottom_ = nullptr;  // lowest address of the stack; null: not yet known
     [[maybe_unused]] std::size_t size_ = 0;
     [[maybe_unused]] void* asan_fake_stack_ = nullptr;  // the sanitizer's frames of this context while it is away

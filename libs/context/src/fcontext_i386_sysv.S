@@ -73,6 +73,29 @@
 #define OF_RESULT     16
 #define OF_FN         24
 
+/* Saves the running context's record just below the return address; the
+   stack pointer then points at the record. */
+.macro SAVE_RECORD
+        leal    -REC_SAVED(%esp), %esp
+        .cfi_adjust_cfa_offset REC_SAVED
+        stmxcsr REC_MXCSR(%esp)
+        fnstcw  REC_X87CW(%esp)
+        movl    %edi, REC_EDI(%esp)
+        movl    %esi, REC_ESI(%esp)
+        movl    %ebx, REC_EBX(%esp)
+        movl    %ebp, REC_EBP(%esp)
+.endm
+
+/* Restores the registers of the record at \base. */
+.macro RESTORE_RECORD base
+        ldmxcsr REC_MXCSR(\base)
+        fldcw   REC_X87CW(\base)
+        movl    REC_EDI(\base), %edi
+        movl    REC_ESI(\base), %esi
+        movl    REC_EBX(\base), %ebx
+        movl    REC_EBP(\base), %ebp
+.endm
+
         .text
 
 /* fcontext make_fcontext(void* top, size_t size, void (*fn)(transfer)) */
@@ -116,26 +139,14 @@ make_fcontext:
         .p2align 4
 jump_fcontext:
         .cfi_startproc
-        leal    -REC_SAVED(%esp), %esp
-        .cfi_adjust_cfa_offset REC_SAVED
-        stmxcsr REC_MXCSR(%esp)
-        fnstcw  REC_X87CW(%esp)
-        movl    %edi, REC_EDI(%esp)
-        movl    %esi, REC_ESI(%esp)
-        movl    %ebx, REC_EBX(%esp)
-        movl    %ebp, REC_EBP(%esp)
+        SAVE_RECORD
 
         movl    ARG_TO(%esp), %ecx
         movl    ARG_DATA(%esp), %edx
         movl    %esp, %eax              /* the handle of the suspended context */
         movl    %ecx, %esp
 
-        ldmxcsr REC_MXCSR(%esp)
-        fldcw   REC_X87CW(%esp)
-        movl    REC_EDI(%esp), %edi
-        movl    REC_ESI(%esp), %esi
-        movl    REC_EBX(%esp), %ebx
-        movl    REC_EBP(%esp), %ebp
+        RESTORE_RECORD %esp
         leal    REC_SAVED(%esp), %esp
         .cfi_adjust_cfa_offset -REC_SAVED
 
@@ -157,14 +168,7 @@ tarvik_context_resume:
         .p2align 4
 ontop_fcontext:
         .cfi_startproc
-        leal    -REC_SAVED(%esp), %esp
-        .cfi_adjust_cfa_offset REC_SAVED
-        stmxcsr REC_MXCSR(%esp)
-        fnstcw  REC_X87CW(%esp)
-        movl    %edi, REC_EDI(%esp)
-        movl    %esi, REC_ESI(%esp)
-        movl    %ebx, REC_EBX(%esp)
-        movl    %ebp, REC_EBP(%esp)
+        SAVE_RECORD
 
         /* Build fn's call below the target record while only EAX, ECX and
            EDX are free; the callee-saved registers already belong to the
@@ -187,12 +191,7 @@ ontop_fcontext:
         .cfi_escape 0x0f, 0x05, 0x74, OF_TO, 0x06, 0x23, REC_RESULT  /* CFA = [esp + OF_TO] + 0x1C */
 
         movl    OF_TO(%esp), %ecx
-        ldmxcsr REC_MXCSR(%ecx)
-        fldcw   REC_X87CW(%ecx)
-        movl    REC_EDI(%ecx), %edi
-        movl    REC_ESI(%ecx), %esi
-        movl    REC_EBX(%ecx), %ebx
-        movl    REC_EBP(%ecx), %ebp
+        RESTORE_RECORD %ecx
 
         call    *OF_FN(%esp)
         /* fn popped its result pointer */

@@ -48,6 +48,34 @@
 #define REC_SIZE      0x40   /* record including the resume address */
 #define TOP_RESERVE   8      /* bytes left free just below the top of a new stack */
 
+/* Saves the running context's record just below the return address; the
+   stack pointer then points at the record. */
+.macro SAVE_RECORD
+        leaq    -REC_SAVED(%rsp), %rsp
+        .cfi_adjust_cfa_offset REC_SAVED
+        stmxcsr REC_MXCSR(%rsp)
+        fnstcw  REC_X87CW(%rsp)
+        movq    %r12, REC_R12(%rsp)
+        movq    %r13, REC_R13(%rsp)
+        movq    %r14, REC_R14(%rsp)
+        movq    %r15, REC_R15(%rsp)
+        movq    %rbx, REC_RBX(%rsp)
+        movq    %rbp, REC_RBP(%rsp)
+.endm
+
+/* Restores the registers of the record at the stack pointer (the stack
+   pointer itself is moved by the caller). */
+.macro RESTORE_RECORD
+        ldmxcsr REC_MXCSR(%rsp)
+        fldcw   REC_X87CW(%rsp)
+        movq    REC_R12(%rsp), %r12
+        movq    REC_R13(%rsp), %r13
+        movq    REC_R14(%rsp), %r14
+        movq    REC_R15(%rsp), %r15
+        movq    REC_RBX(%rsp), %rbx
+        movq    REC_RBP(%rsp), %rbp
+.endm
+
         .text
 
 /* fcontext make_fcontext(void* top (rdi), size_t size (rsi), void (*fn)(transfer) (rdx)) */
@@ -84,28 +112,12 @@ make_fcontext:
         .p2align 4
 jump_fcontext:
         .cfi_startproc
-        leaq    -REC_SAVED(%rsp), %rsp
-        .cfi_adjust_cfa_offset REC_SAVED
-        stmxcsr REC_MXCSR(%rsp)
-        fnstcw  REC_X87CW(%rsp)
-        movq    %r12, REC_R12(%rsp)
-        movq    %r13, REC_R13(%rsp)
-        movq    %r14, REC_R14(%rsp)
-        movq    %r15, REC_R15(%rsp)
-        movq    %rbx, REC_RBX(%rsp)
-        movq    %rbp, REC_RBP(%rsp)
+        SAVE_RECORD
 
         movq    %rsp, %rax              /* the handle of the suspended context */
         movq    %rdi, %rsp
 
-        ldmxcsr REC_MXCSR(%rsp)
-        fldcw   REC_X87CW(%rsp)
-        movq    REC_R12(%rsp), %r12
-        movq    REC_R13(%rsp), %r13
-        movq    REC_R14(%rsp), %r14
-        movq    REC_R15(%rsp), %r15
-        movq    REC_RBX(%rsp), %rbx
-        movq    REC_RBP(%rsp), %rbp
+        RESTORE_RECORD
         leaq    REC_RESUME(%rsp), %rsp
         .cfi_adjust_cfa_offset -REC_SAVED
 
@@ -126,29 +138,13 @@ jump_fcontext:
         .p2align 4
 ontop_fcontext:
         .cfi_startproc
-        leaq    -REC_SAVED(%rsp), %rsp
-        .cfi_adjust_cfa_offset REC_SAVED
-        stmxcsr REC_MXCSR(%rsp)
-        fnstcw  REC_X87CW(%rsp)
-        movq    %r12, REC_R12(%rsp)
-        movq    %r13, REC_R13(%rsp)
-        movq    %r14, REC_R14(%rsp)
-        movq    %r15, REC_R15(%rsp)
-        movq    %rbx, REC_RBX(%rsp)
-        movq    %rbp, REC_RBP(%rsp)
+        SAVE_RECORD
 
         movq    %rdx, %r8               /* fn */
         movq    %rsp, %rax              /* the handle of the suspended context */
         movq    %rdi, %rsp
 
-        ldmxcsr REC_MXCSR(%rsp)
-        fldcw   REC_X87CW(%rsp)
-        movq    REC_R12(%rsp), %r12
-        movq    REC_R13(%rsp), %r13
-        movq    REC_R14(%rsp), %r14
-        movq    REC_R15(%rsp), %r15
-        movq    REC_RBX(%rsp), %rbx
-        movq    REC_RBP(%rsp), %rbp
+        RESTORE_RECORD
         /* keep the resume address on the stack: it becomes fn's return
            address, so the target resumes with whatever fn returns */
         leaq    REC_RESUME(%rsp), %rsp

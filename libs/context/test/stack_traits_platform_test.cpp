@@ -43,7 +43,7 @@ bool racing_first_calls_query_once() {
     return fake_platform::page_size_queries.load() == 1;
 }
 
-bool failed_query_gives_minimum_size() {
+bool unanswered_query_gives_minimum_size() {
     fake_platform::page_size_error = EINVAL;
     return stack_traits::page_size() == stack_traits::minimum_size() &&
            stack_traits::page_size() == stack_traits::minimum_size() &&
@@ -54,8 +54,8 @@ TEST(StackTraitsPlatformDeathTest, PageSizeIsQueriedOnceAcrossRacingThreads) {
     in_fresh_process(&racing_first_calls_query_once);
 }
 
-TEST(StackTraitsPlatformDeathTest, FailedQueryGivesTheMinimumSize) {
-    in_fresh_process(&failed_query_gives_minimum_size);
+TEST(StackTraitsPlatformDeathTest, UnansweredQueryGivesTheMinimumSize) {
+    in_fresh_process(&unanswered_query_gives_minimum_size);
 }
 
 }  // namespace

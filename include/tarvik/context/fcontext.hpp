@@ -9,11 +9,11 @@
 // leaves a new handle for it. A handle is consumed by resuming it: after
 // `jump_fcontext(h, ...)` the handle `h` must not be used again.
 //
-//   transfer run(transfer t) -> the context function; `t.from` is the creator
+//   void entry(transfer t);   // the context function: t.from is its creator
 //
 //   fcontext ctx = make_fcontext(stack_top, stack_size, &entry);
 //   transfer t = jump_fcontext(ctx, &argument);   // runs entry({caller, &argument})
-//   ...                                            // entry switched back: t.from is its handle
+//   ...                                            // entry switched back: t.from is its new handle
 //
 // The routines check nothing: a bad or consumed handle, or a stack that is too
 // small, is undefined behaviour. A context function must never return: if it
@@ -21,8 +21,11 @@
 // A context's last act is a switch away; its stack may be freed afterwards.
 //
 // Every context keeps its own callee-saved registers, SSE control and status
-// register (MXCSR) and x87 control word across switches. A context runs on
-// whichever thread switches into it.
+// register (MXCSR) and x87 control word across switches; on i386 the
+// processor must therefore have SSE. A context runs on whichever thread
+// switches into it. The routines follow the platform's C calling convention
+// (on i386 a `transfer` result travels through the usual hidden result
+// pointer), so any C or C++ compiler can call them.
 //
 // Sanitizers cannot see these switches; see tarvik/context/sanitizer_fiber.hpp.
 #ifndef TARVIK_CONTEXT_FCONTEXT_HPP
@@ -50,14 +53,15 @@ extern "C" {
 
 // make_fcontext()
 //
-// Builds a context on the stack whose highest address is `top` (the stack
-// grows down from there; `size` bytes below it belong to the stack) that will
-// start by calling `fn`. The saved record is placed 16-byte aligned just below
-// `top` (at `((top - 8) rounded down to 16) - 64`), so a few hundred bytes are
-// enough for the record itself; `fn` needs what its own frames need. The new
-// context inherits the caller's MXCSR and x87 control word. Nothing runs on
-// the new stack yet. Returns the handle of the new context. Never fails,
-// never throws; thread-safe (touches only the given stack).
+// Builds a context that will start by calling `fn` on the stack whose highest
+// address is `top` (the stack grows down from there; the `size` bytes below
+// it belong to the stack). The 64-byte saved record is placed 16-byte aligned
+// at `((top - 8) rounded down to 16) - 64`; only the record is written, and
+// where it lies depends on `top` alone. The stack must hold the record plus
+// whatever `fn`'s frames need. The new context inherits the caller's MXCSR
+// and x87 control word. Nothing runs on the new stack yet. Returns the handle
+// of the new context. Never fails, never throws; thread-safe (touches only
+// the given stack).
 TARVIK_CONTEXT_DECL fcontext make_fcontext(void* top, std::size_t size, void (*fn)(transfer));
 
 // jump_fcontext()

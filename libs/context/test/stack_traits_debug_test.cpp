@@ -1,0 +1,23 @@
+// The debug library (-gd) reports the violated precondition of maximum_size().
+#include <tarvik/context/stack_traits.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tarvik::context::stack_traits;
+
+TEST(StackTraitsDebugDeathTest, MaximumSizeReportsItsPrecondition) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(static_cast<void>(stack_traits::maximum_size()),
+                 "stack_traits\\.cpp\\([0-9]+\\): Assertion failed: ! is_unbounded\\(\\)");
+}
+
+TEST(StackTraitsDebug, EverythingElseAnswersAsInRelease) {
+    EXPECT_TRUE(stack_traits::is_unbounded());
+    EXPECT_EQ(stack_traits::default_size(), 131072u);
+    EXPECT_EQ(stack_traits::minimum_size(), 4096u);
+    EXPECT_GT(stack_traits::page_size(), 0u);
+}
+
+}  // namespace

@@ -21,6 +21,8 @@
 #include <cstring>
 #include <string>
 
+#include <tarvik/system/detail/message_text.hpp>
+
 namespace tarvik::system {
 
 class error_code;
@@ -207,11 +209,7 @@ inline bool error_category::equivalent(int code, error_condition const& conditio
 }
 
 inline char const* error_category::message(int value, char* buffer, std::size_t length) const noexcept {
-    if (length == 0) return buffer;
-    if (length == 1) {
-        buffer[0] = '\0';
-        return buffer;
-    }
+    if (detail::settle_tiny_buffer(buffer, length)) return buffer;
     try {
         std::string text = message(value);
         std::size_t n = text.size() < length - 1 ? text.size() : length - 1;

@@ -98,9 +98,7 @@ inline error_category const& system_category() noexcept;
 // category that is never null.
 class error_condition {
 public:
-    // Value 0 in the generic category is the usual "no error" condition, but the
-    // category accessor lives in generic_category.hpp; a default condition here
-    // uses the system category, like a default error_code.
+    // Value 0 in the system category, like a default error_code.
     error_condition() noexcept : error_condition(0, system_category()) {}
     error_condition(int value, error_category const& category) noexcept { assign(value, category); }
 

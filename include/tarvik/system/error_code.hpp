@@ -21,6 +21,8 @@
 #include <cstring>
 #include <string>
 
+#include <tarvik/system/detail/message_text.hpp>
+
 namespace tarvik::system {
 
 class error_code;
@@ -96,9 +98,7 @@ inline error_category const& system_category() noexcept;
 // category that is never null.
 class error_condition {
 public:
-    // Value 0 in the generic category is the usual "no error" condition, but the
-    // category accessor lives in generic_category.hpp; a default condition here
-    // uses the system category, like a default error_code.
+    // Value 0 in the system category, like a default error_code.
     error_condition() noexcept : error_condition(0, system_category()) {}
     error_condition(int value, error_category const& category) noexcept { assign(value, category); }
 
@@ -207,11 +207,7 @@ inline bool error_category::equivalent(int code, error_condition const& conditio
 }
 
 inline char const* error_category::message(int value, char* buffer, std::size_t length) const noexcept {
-    if (length == 0) return buffer;
-    if (length == 1) {
-        buffer[0] = '\0';
-        return buffer;
-    }
+    if (detail::settle_tiny_buffer(buffer, length)) return buffer;
     try {
         std::string text = message(value);
         std::size_t n = text.size() < length - 1 ? text.size() : length - 1;

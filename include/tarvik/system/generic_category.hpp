@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include <tarvik/system/detail/message_text.hpp>
 #include <tarvik/system/error_code.hpp>
 
 namespace tarvik::system::detail {
@@ -31,11 +32,7 @@ public:
     // As the string form, written into `buffer` (see error_category). Never
     // throws.
     char const* message(int value, char* buffer, std::size_t length) const noexcept override {
-        if (length == 0) return buffer;
-        if (length == 1) {
-            buffer[0] = '\0';
-            return buffer;
-        }
+        if (settle_tiny_buffer(buffer, length)) return buffer;
         char const* text = std::strerror(value);
         if (!text) return "Unknown error";
         std::strncpy(buffer, text, length - 1);

@@ -55,11 +55,7 @@ public:
     // a buffer too short for the whole text receives the fallback text,
     // truncated. Never throws.
     char const* message(int value, char* buffer, std::size_t length) const noexcept override {
-        if (length == 0) return buffer;
-        if (length == 1) {
-            buffer[0] = '\0';
-            return buffer;
-        }
+        if (settle_tiny_buffer(buffer, length)) return buffer;
         if (platform::system_error_text(value, buffer, length) != 0) return format_fallback(value, buffer, length);
         std::size_t n = std::strlen(buffer);
         std::size_t kept = trimmed_length(buffer, n);

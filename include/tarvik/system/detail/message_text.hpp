@@ -23,6 +23,18 @@ constexpr std::size_t trimmed_length(char const* text, std::size_t n) noexcept {
     return n;
 }
 
+// The start of every buffer form of `message`: a buffer of 0 characters is
+// left untouched and one of 1 character receives the empty string. Returns
+// true when that settled the call.
+inline bool settle_tiny_buffer(char* buffer, std::size_t length) noexcept {
+    if (length == 0) return true;
+    if (length == 1) {
+        buffer[0] = '\0';
+        return true;
+    }
+    return false;
+}
+
 // Writes "Unknown error (<value>)" into `buffer` of `length` >= 1 characters,
 // truncated to fit and always terminated. Returns `buffer`.
 inline char* format_fallback(int value, char* buffer, std::size_t length) noexcept {

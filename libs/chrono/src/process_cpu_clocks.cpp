@@ -1,0 +1,102 @@
+// The process's run time and CPU times.
+#include <tarvik/chrono/process_cpu_clocks.hpp>
+
+#include "clock_report.hpp"
+#include "platform.hpp"
+
+namespace tarvik::chrono {
+
+namespace {
+
+using detail::nanoseconds_per_100ns;
+
+struct cpu_times_100ns {
+    std::int64_t kernel = 0;
+    std::int64_t user = 0;
+};
+
+// The process-times query shared by the three CPU clocks: `now()` asserts and
+// yields the zero reading on failure; `now(ec)` reports. Returns false on
+// failure.
+bool query(cpu_times_100ns& t) noexcept {
+    if (detail::platform::process_times(&t.kernel, &t.user) == 0) return true;
+    TARVIK_ASSERT_MSG(false, detail::internal_error_text);
+    return false;
+}
+
+bool query(cpu_times_100ns& t, system::error_code& ec, char const* context) {
+    if (int error = detail::platform::process_times(&t.kernel, &t.user)) {
+        detail::report_failure(ec, error, context);
+        return false;
+    }
+    system::report_success(ec);
+    return true;
+}
+
+// The reading of each clock from one query.
+process_user_cpu_clock::time_point user_reading(cpu_times_100ns const& t) noexcept {
+    return process_user_cpu_clock::time_point(process_user_cpu_clock::duration(t.user * nanoseconds_per_100ns));
+}
+process_system_cpu_clock::time_point system_reading(cpu_times_100ns const& t) noexcept {
+    return process_system_cpu_clock::time_point(
+        process_system_cpu_clock::duration(t.kernel * nanoseconds_per_100ns));
+}
+process_cpu_clock::time_point triple_reading(cpu_times_100ns const& t) noexcept {
+    std::int64_t const user = t.user * nanoseconds_per_100ns;
+    std::int64_t const system = t.kernel * nanoseconds_per_100ns;
+    std::int64_t const real = process_real_cpu_clock::now().time_since_epoch().count();
+    return process_cpu_clock::time_point(process_cpu_clock::duration(process_times<std::int64_t>(real, user, system)));
+}
+
+}  // namespace
+
+process_real_cpu_clock::time_point process_real_cpu_clock::now() noexcept {
+    std::int64_t ms = 0;
+    if (detail::platform::run_time_ms(&ms) != 0) {
+        TARVIK_ASSERT_MSG(false, detail::internal_error_text);
+        return time_point();
+    }
+    return time_point(duration(ms * detail::nanoseconds_per_millisecond));
+}
+
+process_real_cpu_clock::time_point process_real_cpu_clock::now(system::error_code& ec) {
+    std::int64_t ms = 0;
+    if (int error = detail::platform::run_time_ms(&ms)) {
+        detail::report_failure(ec, error, "chrono::process_real_cpu_clock");
+        return time_point();
+    }
+    system::report_success(ec);
+    return time_point(duration(ms * detail::nanoseconds_per_millisecond));
+}
+
+process_user_cpu_clock::time_point process_user_cpu_clock::now() noexcept {
+    cpu_times_100ns t;
+    return query(t) ? user_reading(t) : time_point();
+}
+
+process_user_cpu_clock::time_point process_user_cpu_clock::now(system::error_code& ec) {
+    cpu_times_100ns t;
+    return query(t, ec, "chrono::process_user_cpu_clock") ? user_reading(t) : time_point();
+}
+
+process_system_cpu_clock::time_point process_system_cpu_clock::now() noexcept {
+    cpu_times_100ns t;
+    return query(t) ? system_reading(t) : time_point();
+}
+
+process_system_cpu_clock::time_point process_system_cpu_clock::now(system::error_code& ec) {
+    cpu_times_100ns t;
+    return query(t, ec, "chrono::process_system_cpu_clock") ? system_reading(t) : time_point();
+}
+
+process_cpu_clock::time_point process_cpu_clock::now() noexcept {
+    cpu_times_100ns t;
+    return query(t) ? triple_reading(t) : time_point();
+}
+
+process_cpu_clock::time_point process_cpu_clock::now(system::error_code& ec) {
+    cpu_times_100ns t;
+    return query(t, ec, "chrono::process_cpu_clock") ? triple_reading(t) : time_point();
+}
+
+}  // namespace tarvik::chrono

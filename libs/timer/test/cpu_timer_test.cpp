@@ -1,0 +1,89 @@
+// cpu_timer's states and arithmetic against real time and real CPU work.
+#include <tarvik/timer.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using tarvik::timer::cpu_timer;
+using tarvik::timer::cpu_times;
+
+constexpr std::int64_t ms = 1000000;
+
+void spin(std::chrono::milliseconds d) {
+    auto end = std::chrono::steady_clock::now() + d;
+    volatile unsigned sink = 0;
+    while (std::chrono::steady_clock::now() < end)
+        for (int i = 0; i < 1000; ++i) sink = sink + i;
+}
+
+TEST(CpuTimer, MeasuresWallAndCpuTime) {
+    cpu_timer t;
+    EXPECT_FALSE(t.is_stopped());
+    spin(std::chrono::milliseconds(30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    t.stop();
+    cpu_times e = t.elapsed();
+    EXPECT_GE(e.wall, 50 * ms);
+    EXPECT_GT(e.user + e.system, 5 * ms);
+    EXPECT_LT(e.user + e.system, e.wall + 10 * ms);  // one busy thread
+    EXPECT_EQ(e.user % 100, 0);
+}
+
+TEST(CpuTimer, StopTwiceKeepsTheFirstTimes) {
+    cpu_timer t;
+    spin(std::chrono::milliseconds(2));
+    t.stop();
+    cpu_times first = t.elapsed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    t.stop();
+    EXPECT_TRUE(t.is_stopped());
+    EXPECT_EQ(t.elapsed(), first);
+}
+
+TEST(CpuTimer, ElapsedAndResumeLeaveARunningTimerRunning) {
+    cpu_timer t;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    cpu_times a = t.elapsed();
+    t.resume();  // running: nothing happens
+    EXPECT_FALSE(t.is_stopped());
+    cpu_times b = t.elapsed();
+    EXPECT_GE(a.wall, 5 * ms);
+    EXPECT_GE(b.wall, a.wall);  // the start sample was kept
+}
+
+TEST(CpuTimer, ResumeAccumulatesBothStretches) {
+    cpu_timer t;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    t.stop();
+    cpu_times first = t.elapsed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // not counted
+    t.resume();
+    EXPECT_FALSE(t.is_stopped());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    t.stop();
+    cpu_times total = t.elapsed();
+    EXPECT_GE(total.wall, first.wall + 20 * ms);
+    EXPECT_LT(total.wall, first.wall + 100 * ms);
+}
+
+TEST(CpuTimer, StartDiscardsTheAccumulatedTime) {
+    cpu_timer t;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    t.stop();
+    t.start();
+    EXPECT_FALSE(t.is_stopped());
+    EXPECT_LT(t.elapsed().wall, 30 * ms);
+}
+
+TEST(CpuTimer, FormatRendersTheElapsedTimes) {
+    cpu_timer t;
+    t.stop();
+    EXPECT_EQ(t.format(3, "%w"), tarvik::timer::format(t.elapsed(), 3, "%w"));
+    EXPECT_EQ(t.format(2), tarvik::timer::format(t.elapsed(), 2));
+}
+
+}  // namespace

@@ -21,6 +21,7 @@
 #include <tarvik/container/pmr/memory_resource.hpp>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace tarvik::container::pmr {
 
@@ -90,7 +91,20 @@ protected:
     // next buffer's size cannot carry its header; otherwise rethrows what
     // upstream throws (the resource is then unchanged except for the next
     // buffer size). A zero-byte request with no current buffer returns null.
-    void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+    //
+    // The common case (the request fits the current buffer) is inline, so a
+    // caller that knows the resource's type pays no call for it.
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+        const std::size_t padding =
+            static_cast<std::size_t>((0 - reinterpret_cast<std::uintptr_t>(m_current_buffer)) & (alignment - 1));
+        // `bytes` is checked against the size first so that the subtraction
+        // cannot wrap and does not wait for the padding.
+        if (alignment <= max_align && bytes <= m_current_buffer_size &&
+            padding <= m_current_buffer_size - bytes) {
+            return allocate_from_current(padding, bytes);
+        }
+        return allocate_from_new_buffer(bytes, alignment);
+    }
     // Does nothing: memory comes back only through release().
     void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override;
     // True only for this very object.
@@ -101,7 +115,15 @@ private:
 
     void increase_next_buffer() noexcept;
     void increase_next_buffer_at_least_to(std::size_t minimum) noexcept;
-    void* allocate_from_current(std::size_t aligner, std::size_t bytes) noexcept;
+    // Hands out `bytes` after `aligner` bytes of padding. No checks.
+    void* allocate_from_current(std::size_t aligner, std::size_t bytes) noexcept {
+        char* const result = m_current_buffer + aligner;
+        m_current_buffer += aligner + bytes;
+        m_current_buffer_size -= aligner + bytes;
+        return result;
+    }
+    // The rest of do_allocate: checks, then a new buffer from upstream.
+    void* allocate_from_new_buffer(std::size_t bytes, std::size_t alignment);
 
     block_header* m_block_list = nullptr;      // newest upstream block first
     memory_resource* m_upstream;               // never null

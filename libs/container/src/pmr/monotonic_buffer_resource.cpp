@@ -95,17 +95,13 @@ void monotonic_buffer_resource::increase_next_buffer_at_least_to(std::size_t min
                              : std::bit_ceil(minimum);
 }
 
-void* monotonic_buffer_resource::allocate_from_current(std::size_t aligner, std::size_t bytes) noexcept {
-    char* const result = m_current_buffer + aligner;
-    m_current_buffer += aligner + bytes;
-    m_current_buffer_size -= aligner + bytes;
-    return result;
-}
-
-void* monotonic_buffer_resource::do_allocate(std::size_t bytes, std::size_t alignment) {
+void* monotonic_buffer_resource::allocate_from_new_buffer(std::size_t bytes, std::size_t alignment) {
     if (alignment > max_align) detail::throw_bad_alloc();
     std::size_t padding;
-    if (remaining_storage(alignment, padding) < bytes) {
+    // A request fits only when the padding fits too: a zero-byte request in
+    // a buffer with less room than its padding would otherwise move the
+    // buffer past its end and wrap the remaining size.
+    if (remaining_storage(alignment, padding) < bytes || padding > m_current_buffer_size) {
         increase_next_buffer_at_least_to(bytes);
         if (m_next_buffer_size > size_max - block_header_size) detail::throw_bad_alloc();
         const std::size_t total_size = m_next_buffer_size + block_header_size;

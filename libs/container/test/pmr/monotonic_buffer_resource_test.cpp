@@ -145,6 +145,24 @@ TEST(MonotonicBuffer, ZeroBytesWithoutABufferIsNullAndFree) {
     EXPECT_TRUE(upstream.calls().empty());
 }
 
+TEST(MonotonicBuffer, ZeroBytesNeverStepPastTheBufferEnd) {
+    // The padding alone does not fit: the request is served from a new
+    // block instead of stepping over the end and wrapping the size.
+    recording_resource upstream;
+    alignas(8) unsigned char buffer[16];
+    monotonic_buffer_resource r(buffer + 4, 3, &upstream);
+    void* p = r.allocate(0, 8);
+    ASSERT_EQ(upstream.allocations().size(), 1u);
+    EXPECT_EQ(p, static_cast<char*>(upstream.allocations()[0].pointer) + header);
+    EXPECT_EQ(r.remaining_storage(1), 256u);
+
+    // Padding that exactly fills the rest is fine and stays in the buffer.
+    monotonic_buffer_resource s(buffer + 4, 4, &upstream);
+    EXPECT_EQ(s.allocate(0, 8), buffer + 8);
+    EXPECT_EQ(s.remaining_storage(1), 0u);
+    EXPECT_EQ(upstream.allocations().size(), 1u);
+}
+
 TEST(MonotonicBuffer, DeallocateGivesNothingBack) {
     recording_resource upstream;
     monotonic_buffer_resource r(&upstream);

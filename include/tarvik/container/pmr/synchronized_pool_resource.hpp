@@ -4,8 +4,9 @@
 // unsynchronized_pool_resource.hpp, for sharing between threads. Each object
 // has its own mutex, held for the whole of every `allocate`, `deallocate`
 // and `release()` (upstream calls included), so its upstream is only ever
-// called by one thread at a time. The queries (`options()`, `pool_...`) take
-// no lock: call them when no other thread is using the resource.
+// called by one thread at a time. The queries (documented in
+// detail/pool_resource_base.hpp) take no lock: call them when no other
+// thread is using the resource.
 //
 //   tarvik::container::pmr::synchronized_pool_resource shared;
 //   // any thread:
@@ -15,7 +16,7 @@
 #define TARVIK_CONTAINER_PMR_SYNCHRONIZED_POOL_RESOURCE_HPP
 
 #include <tarvik/container/config.hpp>
-#include <tarvik/container/pmr/detail/pool_resource.hpp>
+#include <tarvik/container/pmr/detail/pool_resource_base.hpp>
 #include <tarvik/container/pmr/memory_resource.hpp>
 #include <tarvik/container/pmr/pool_options.hpp>
 
@@ -24,19 +25,15 @@
 
 namespace tarvik::container::pmr {
 
-class TARVIK_CONTAINER_DECL synchronized_pool_resource : public memory_resource {
+class TARVIK_CONTAINER_DECL synchronized_pool_resource : public detail::pool_resource_base {
 public:
-    // Constructors: options default to {0, 0} before normalisation (see
-    // pool_options); without an upstream, `get_default_resource()` is read
-    // now and kept. A passed upstream must not be null. Obtain no memory;
-    // never throw.
+    // Constructors: as unsynchronized_pool_resource's; options default to
+    // {0, 0} before normalisation, a missing upstream means
+    // `get_default_resource()` read now. Obtain no memory; never throw.
     synchronized_pool_resource() noexcept;
     explicit synchronized_pool_resource(memory_resource* upstream) noexcept;
     explicit synchronized_pool_resource(const pool_options& options) noexcept;
     synchronized_pool_resource(const pool_options& options, memory_resource* upstream) noexcept;
-
-    synchronized_pool_resource(const synchronized_pool_resource&) = delete;
-    synchronized_pool_resource& operator=(const synchronized_pool_resource&) = delete;
 
     // Returns every chunk, oversized block and the pool array to upstream.
     // Takes no lock: no other thread may be using the resource.
@@ -44,44 +41,18 @@ public:
 
     // release()
     //
-    // Returns every chunk and oversized block to upstream, each with the size
-    // and alignment it was obtained with; every pool starts again with
-    // one-block chunks. The pool array stays. Takes the lock. Never throws.
+    // As unsynchronized_pool_resource::release(), under the lock. Never
+    // throws.
     void release() noexcept;
 
-    // The upstream resource.
-    memory_resource* upstream_resource() const noexcept;
-    // The normalised options.
-    pool_options options() const noexcept;
-    // The number of pools (also before the first allocation creates them).
-    std::size_t pool_count() const noexcept;
-    // The pool that serves `bytes`: ceil(log2(max(bytes, smallest block)))
-    // less log2(smallest block); `pool_count()` when no pool does.
-    std::size_t pool_index(std::size_t bytes) const noexcept;
-    // Blocks the next chunk of pool `pool` will hold; 1 when the pools do not
-    // exist yet or `pool` is out of range.
-    std::size_t pool_next_blocks_per_chunk(std::size_t pool) const noexcept;
-    // Blocks waiting on pool `pool`'s free list; 0 when the pools do not
-    // exist yet or `pool` is out of range.
-    std::size_t pool_cached_blocks(std::size_t pool) const noexcept;
-    // The block size of pool `pool` (`max_align << pool`); not range-checked.
-    static std::size_t pool_block(std::size_t pool) noexcept;
-
 protected:
-    // Throws `std::bad_alloc` when the size computation of a chunk or an
-    // oversized block would overflow; rethrows what upstream throws (the pool
-    // or list being extended is then unchanged). Alignments up to `max_align`
-    // are met by every block; larger ones are served as oversized blocks.
-    // Takes the lock; the lock is released when an exception leaves.
+    // As unsynchronized_pool_resource's, under the lock; the lock is
+    // released when an exception leaves.
     void* do_allocate(std::size_t bytes, std::size_t alignment) override;
-    // `bytes` and `alignment` must be those of the allocation. Never throws.
     void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override;
-    // True only for this very object.
-    bool do_is_equal(const memory_resource& other) const noexcept override;
 
 private:
-    std::mutex m_lock;              // held for each allocate, deallocate and release
-    detail::pool_resource m_engine;  // destroyed before the lock
+    std::mutex m_lock;  // held for each allocate, deallocate and release
 };
 
 }  // namespace tarvik::container::pmr

@@ -5,5 +5,6 @@ list(APPEND container_sources
   src/pmr/global_resources.cpp
   src/pmr/monotonic_buffer_resource.cpp
   src/pmr/pool_resource.cpp
+  src/pmr/pool_resource_base.cpp
   src/pmr/unsynchronized_pool_resource.cpp
   src/pmr/synchronized_pool_resource.cpp)

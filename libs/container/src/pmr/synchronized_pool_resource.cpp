@@ -5,42 +5,21 @@
 namespace tarvik::container::pmr {
 
 synchronized_pool_resource::synchronized_pool_resource() noexcept
-    : synchronized_pool_resource(pool_options{}, get_default_resource()) {}
-
+    : pool_resource_base(pool_options{}, nullptr) {}
 synchronized_pool_resource::synchronized_pool_resource(memory_resource* upstream) noexcept
-    : synchronized_pool_resource(pool_options{}, upstream) {}
-
+    : pool_resource_base(pool_options{}, upstream) {}
 synchronized_pool_resource::synchronized_pool_resource(const pool_options& options) noexcept
-    : synchronized_pool_resource(options, get_default_resource()) {}
-
+    : pool_resource_base(options, nullptr) {}
 synchronized_pool_resource::synchronized_pool_resource(const pool_options& options,
-                                                           memory_resource* upstream) noexcept
-    : m_engine(options, upstream) {}
+                                                       memory_resource* upstream) noexcept
+    : pool_resource_base(options, upstream) {}
 
-// The engine member goes first (reverse declaration order), then the mutex.
+// The base gives everything back; no thread may hold the lock by now.
 synchronized_pool_resource::~synchronized_pool_resource() = default;
 
 void synchronized_pool_resource::release() noexcept {
     const std::lock_guard<std::mutex> hold(m_lock);
     m_engine.release();
-}
-
-memory_resource* synchronized_pool_resource::upstream_resource() const noexcept {
-    return m_engine.upstream_resource();
-}
-pool_options synchronized_pool_resource::options() const noexcept { return m_engine.options(); }
-std::size_t synchronized_pool_resource::pool_count() const noexcept { return m_engine.pool_count(); }
-std::size_t synchronized_pool_resource::pool_index(std::size_t bytes) const noexcept {
-    return m_engine.pool_index(bytes);
-}
-std::size_t synchronized_pool_resource::pool_next_blocks_per_chunk(std::size_t pool) const noexcept {
-    return m_engine.pool_next_blocks_per_chunk(pool);
-}
-std::size_t synchronized_pool_resource::pool_cached_blocks(std::size_t pool) const noexcept {
-    return m_engine.pool_cached_blocks(pool);
-}
-std::size_t synchronized_pool_resource::pool_block(std::size_t pool) noexcept {
-    return detail::pool_resource::pool_block(pool);
 }
 
 void* synchronized_pool_resource::do_allocate(std::size_t bytes, std::size_t alignment) {
@@ -51,10 +30,6 @@ void* synchronized_pool_resource::do_allocate(std::size_t bytes, std::size_t ali
 void synchronized_pool_resource::do_deallocate(void* p, std::size_t bytes, std::size_t alignment) {
     const std::lock_guard<std::mutex> hold(m_lock);
     m_engine.do_deallocate(p, bytes, alignment);
-}
-
-bool synchronized_pool_resource::do_is_equal(const memory_resource& other) const noexcept {
-    return this == &other;
 }
 
 }  // namespace tarvik::container::pmr

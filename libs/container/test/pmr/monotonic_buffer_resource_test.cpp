@@ -16,6 +16,7 @@ using pmr::monotonic_buffer_resource;
 // The header every upstream block carries: previous block, total size.
 constexpr std::size_t header = 2 * word;  // 8 on i386, 16 on x86-64
 constexpr std::size_t size_max = ~std::size_t{0};
+static_assert(header == (sizeof(void*) == 4 ? 8 : 16));
 
 TEST(MonotonicBuffer, ConstructorsSetTheNextBufferSize) {
     recording_resource upstream;

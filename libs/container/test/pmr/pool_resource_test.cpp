@@ -24,6 +24,11 @@ constexpr std::size_t pool_record = 3 * word;       // chunks, free list, next b
 constexpr std::size_t smallest_block = max_align;   // 8 on i386, 16 on x86-64
 constexpr std::size_t default_pools = sizeof(void*) == 4 ? 10 : 9;  // up to 4096
 constexpr std::size_t size_max = ~std::size_t{0};
+// The literal 32-bit figures, and what they become with 8-byte words.
+static_assert(sizeof(void*) != 4 || (default_pools * pool_record == 120 && oversized_header == 16 &&
+                                     chunk_header == 8 && smallest_block == 8));
+static_assert(sizeof(void*) != 8 || (default_pools * pool_record == 216 && oversized_header == 32 &&
+                                     chunk_header == 16 && smallest_block == 16));
 
 template <class Resource>
 class PoolResource : public ::testing::Test {};

@@ -1,0 +1,128 @@
+#include <tarvik/container/pmr/monotonic_buffer_resource.hpp>
+
+#include <bit>
+
+#include "bad_alloc.hpp"
+#include "size_math.hpp"
+
+namespace tarvik::container::pmr {
+
+using detail::header_word;
+using detail::max_align;
+using detail::size_max;
+
+// Every upstream block starts with this header; the storage handed out
+// follows it.
+//
+//   [ previous block | total size (usable + header) | usable storage ... ]
+//     one word         one word
+struct monotonic_buffer_resource::block_header {
+    block_header* previous;  // the block obtained before this one; null for the oldest
+    std::size_t total_size;  // what upstream was asked for, header included
+};
+
+namespace {
+// Two words, exactly the guaranteed alignment: storage after the header of a
+// max_align-aligned block is max_align-aligned too. 8 on i386, 16 on x86-64.
+constexpr std::size_t block_header_size = 2 * header_word;
+// The smallest next buffer size the (initial_size) constructor starts from.
+constexpr std::size_t smallest_next_buffer_size = 8;
+// Doubling beyond this would overflow; the size saturates to all ones.
+constexpr std::size_t largest_doublable_size = size_max / 2;
+}  // namespace
+
+static_assert(block_header_size == max_align);
+
+monotonic_buffer_resource::monotonic_buffer_resource(memory_resource* upstream) noexcept
+    : m_upstream(upstream != nullptr ? upstream : get_default_resource()),
+      m_next_buffer_size(initial_next_buffer_size) {
+    static_assert(sizeof(block_header) == block_header_size);
+}
+
+monotonic_buffer_resource::monotonic_buffer_resource(std::size_t initial_size,
+                                                     memory_resource* upstream) noexcept
+    : m_upstream(upstream != nullptr ? upstream : get_default_resource()),
+      m_next_buffer_size(smallest_next_buffer_size) {
+    increase_next_buffer_at_least_to(initial_size == 0 ? 1 : initial_size);
+}
+
+monotonic_buffer_resource::monotonic_buffer_resource(void* buffer, std::size_t buffer_size,
+                                                     memory_resource* upstream) noexcept
+    : m_upstream(upstream != nullptr ? upstream : get_default_resource()),
+      m_current_buffer(static_cast<char*>(buffer)),
+      m_current_buffer_size(buffer_size),
+      m_next_buffer_size(std::bit_floor(buffer_size > initial_next_buffer_size
+                                            ? buffer_size
+                                            : initial_next_buffer_size)),
+      m_initial_buffer(buffer),
+      m_initial_buffer_size(buffer_size) {
+    increase_next_buffer();
+}
+
+monotonic_buffer_resource::~monotonic_buffer_resource() { release(); }
+
+void monotonic_buffer_resource::release() noexcept {
+    for (block_header* block = m_block_list; block != nullptr;) {
+        block_header* const previous = block->previous;  // read before the block goes away
+        m_upstream->deallocate(block, block->total_size, max_align);
+        block = previous;
+    }
+    m_block_list = nullptr;
+    m_current_buffer = static_cast<char*>(m_initial_buffer);
+    m_current_buffer_size = m_initial_buffer_size;
+    m_next_buffer_size = initial_next_buffer_size;
+}
+
+std::size_t monotonic_buffer_resource::remaining_storage(std::size_t alignment) const noexcept {
+    std::size_t wasted;
+    return remaining_storage(alignment, wasted);
+}
+
+std::size_t monotonic_buffer_resource::remaining_storage(std::size_t alignment,
+                                                         std::size_t& wasted) const noexcept {
+    wasted = detail::padding_for(m_current_buffer, alignment);
+    return m_current_buffer_size > wasted ? m_current_buffer_size - wasted : 0;
+}
+
+void monotonic_buffer_resource::increase_next_buffer() noexcept {
+    m_next_buffer_size = m_next_buffer_size > largest_doublable_size ? size_max : 2 * m_next_buffer_size;
+}
+
+void monotonic_buffer_resource::increase_next_buffer_at_least_to(std::size_t minimum) noexcept {
+    if (m_next_buffer_size >= minimum) return;
+    m_next_buffer_size = std::has_single_bit(minimum) || minimum > largest_doublable_size
+                             ? minimum
+                             : std::bit_ceil(minimum);
+}
+
+void* monotonic_buffer_resource::allocate_from_new_buffer(std::size_t bytes, std::size_t alignment) {
+    if (alignment > max_align) detail::throw_bad_alloc();
+    std::size_t padding;
+    // A request fits only when the padding fits too: a zero-byte request in
+    // a buffer with less room than its padding would otherwise move the
+    // buffer past its end and wrap the remaining size.
+    if (remaining_storage(alignment, padding) < bytes || padding > m_current_buffer_size) {
+        increase_next_buffer_at_least_to(bytes);
+        if (m_next_buffer_size > size_max - block_header_size) detail::throw_bad_alloc();
+        const std::size_t total_size = m_next_buffer_size + block_header_size;
+        auto* const block = static_cast<block_header*>(m_upstream->allocate(total_size, max_align));
+        block->previous = m_block_list;
+        block->total_size = total_size;
+        m_block_list = block;
+        m_current_buffer = reinterpret_cast<char*>(block) + block_header_size;
+        m_current_buffer_size = m_next_buffer_size;
+        increase_next_buffer();
+        // The new storage sits on a max_align boundary, so no accepted
+        // alignment needs padding; the rest of the old buffer is abandoned.
+        padding = 0;
+    }
+    return allocate_from_current(padding, bytes);
+}
+
+void monotonic_buffer_resource::do_deallocate(void*, std::size_t, std::size_t) {}
+
+bool monotonic_buffer_resource::do_is_equal(const memory_resource& other) const noexcept {
+    return this == &other;
+}
+
+}  // namespace tarvik::container::pmr

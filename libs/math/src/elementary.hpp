@@ -1,0 +1,113 @@
+// copysign, fmin, fmax, hypot and cbrt.
+#ifndef TARVIK_MATH_SRC_ELEMENTARY_HPP
+#define TARVIK_MATH_SRC_ELEMENTARY_HPP
+
+#include <cmath>
+#include <limits>
+
+#include "constants.hpp"
+#include "error_policy.hpp"
+#include "float_bits.hpp"
+
+namespace tarvik::math::detail {
+
+// x with y's sign bit. Negation flips only the sign bit on x86 (also of a
+// NaN), so this is a pure bit operation.
+template <class T> T copy_sign(T x, T y) noexcept {
+  return sign_bit(x) != sign_bit(y) ? -x : x;
+}
+
+// A NaN yields the other argument; equal arguments yield x.
+template <class T> T max_of(T x, T y) noexcept {
+  if (is_nan_bits(x)) return y;
+  if (is_nan_bits(y)) return x;
+  return x < y ? y : x;
+}
+
+template <class T> T min_of(T x, T y) noexcept {
+  if (is_nan_bits(x)) return y;
+  if (is_nan_bits(y)) return x;
+  return x > y ? y : x;
+}
+
+// sqrt(x^2 + y^2) as a * sqrt(1 + (b/a)^2) with a >= b, so that no square of
+// an argument is ever formed. Only an infinite argument is an error; a
+// finite hypotenuse beyond the range comes out as +infinity silently.
+inline double hypot_of(double x, double y) noexcept {
+  double a = std::fabs(x);
+  double b = std::fabs(y);
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  if (a == inf || b == inf) return overflow_error<double>(false);
+  if (b > a) { const double t = a; a = b; b = t; }
+  if (a * epsilon >= b) return a;  // b is below a's last bit
+  const double rat = b / a;
+  return a * std::sqrt(1 + rat * rat);
+}
+
+// The float form stays in float except for the square root.
+inline float hypot_of(float x, float y) noexcept {
+  float a = std::fabs(x);
+  float b = std::fabs(y);
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  if (a == inf || b == inf) return overflow_error<float>(false);
+  if (b > a) { const float t = a; a = b; b = t; }
+  if (a * std::numeric_limits<float>::epsilon() >= b) return a;
+  const float rat = b / a;
+  const float root = static_cast<float>(std::sqrt(static_cast<double>(1.0f + rat * rat)));
+  return a * root;
+}
+
+// Cube root: a polynomial first guess on the mantissa, scaled by the exact
+// cube root of the power of two, refined by Halley's iteration.
+inline double cbrt_of(double x) noexcept {
+  if (x == 0 || std::fabs(x) == std::numeric_limits<double>::infinity()) return x;
+  if (is_nan_bits(x)) return domain_error<double>();
+  double sign = 1;
+  if (x < 0) { sign = -1; x = -x; }
+  // A subnormal x would make the iteration's g^3 subnormal too, and its few
+  // significant bits would end the iteration far from the root. Work on
+  // x * 2^54 and divide the root by 2^18 (exact scalings).
+  double unscale = 1;
+  if (x < min_normal) {
+    x *= 0x1p54;
+    unscale = 0x1p-18;
+  }
+
+  int e = 0;
+  const double m = std::frexp(x, &e);  // m in [0.5, 1)
+  // Minimax guess for cbrt(m) on [0.5, 1), lowest order first.
+  constexpr double c0 = 0.37568269008611815, c1 = 1.3304968705558025,
+                   c2 = -1.4897101632445036, c3 = 1.2875573098219835,
+                   c4 = -0.6398703759826468, c5 = 0.13584489959258636;
+  const double m2 = m * m;
+  double g = ((c2 + c4 * m2) * m2 + ((c5 * m2 + c3) * m2 + c1) * m) + c0;
+
+  // cbrt(2^e) = 2^(e/3) * 2^((e mod 3)/3), both signed like e.
+  constexpr double cbrt_two_powers[5] = {0.6299605249474366, 0.7937005259840998, 1.0,
+                                         1.2599210498948732, 1.5874010519681996};
+  g = std::scalbn(g, e / 3);  // exact scaling
+  g *= cbrt_two_powers[e % 3 + 2];
+
+  constexpr double tolerance = 0x1p-19;  // the step after this one is exact to rounding
+  constexpr int top_exponent = std::numeric_limits<double>::max_exponent - 3;  // 1021
+  if (e < top_exponent) {
+    double d;
+    do {  // Halley's iteration in product form
+      const double g3 = g * (g * g);
+      d = (g3 + 2 * x) / (2 * g3 + x);
+      g *= d;
+    } while (std::fabs(1 - d) > tolerance);
+  } else {
+    double d;
+    do {  // near the top of the range g^3 would overflow: avoid forming it
+      const double g2 = g * g;
+      d = (g2 - x / g) / (x / g2 + 2 * g);
+      g -= d;
+    } while (g * tolerance < std::fabs(d));
+  }
+  return sign * (g * unscale);
+}
+
+}  // namespace tarvik::math::detail
+
+#endif

@@ -52,7 +52,11 @@ template <class T> const std::vector<T>& ys_of(const std::string& name) {
                                        seed_of(name + width) + 1);
 }
 
-template <class T, class F> void run_unary(benchmark::State& state, const std::string& name, F f) {
+// Both sides are called through a function pointer read at every call, so
+// that the compiler cannot inline the C library's function as a builtin
+// (copysign, fmax, ...): each measurement is a call into a shared library.
+template <class T, class F> void run_unary(benchmark::State& state, const std::string& name, F fn) {
+  F volatile f = fn;
   const std::vector<T>& xs = xs_of<T>(name);
   for (auto _ : state) {
     for (T x : xs) benchmark::DoNotOptimize(f(x));
@@ -60,7 +64,8 @@ template <class T, class F> void run_unary(benchmark::State& state, const std::s
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * xs.size()));
 }
 
-template <class T, class F> void run_binary(benchmark::State& state, const std::string& name, F f) {
+template <class T, class F> void run_binary(benchmark::State& state, const std::string& name, F fn) {
+  F volatile f = fn;
   const std::vector<T>& xs = xs_of<T>(name);
   const std::vector<T>& ys = ys_of<T>(name);
   for (auto _ : state) {
@@ -93,27 +98,15 @@ template <class F> void binary_d(benchmark::State& s, const char* n, F f) { run_
 template <class F> void binary_f(benchmark::State& s, const char* n, F f) { run_binary<float>(s, n, f); }
 template <class F> void binary_l(benchmark::State& s, const char* n, F f) { run_binary<long double>(s, n, f); }
 
-#define TARVIK_BENCH_UNARY(n)                                                                   \
-  BENCHMARK_CAPTURE(unary_d, n##_tarvik, #n, [](double x) { return tarvik_##n(x); }); \
-  BENCHMARK_CAPTURE(unary_d, n##_libm, #n, [](double x) { return ::n(x); });          \
-  BENCHMARK_CAPTURE(unary_f, n##f_tarvik, #n, [](float x) { return tarvik_##n##f(x); }); \
-  BENCHMARK_CAPTURE(unary_f, n##f_libm, #n, [](float x) { return ::n##f(x); });        \
-  BENCHMARK_CAPTURE(unary_l, n##l_tarvik, #n,                                    \
-                    [](long double x) { return tarvik_##n##l(x); });                            \
-  BENCHMARK_CAPTURE(unary_l, n##l_libm, #n, [](long double x) { return ::n##l(x); })
-
-#define TARVIK_BENCH_BINARY(n)                                                                  \
-  BENCHMARK_CAPTURE(binary_d, n##_tarvik, #n,                                         \
-                    [](double x, double y) { return tarvik_##n(x, y); });                       \
-  BENCHMARK_CAPTURE(binary_d, n##_libm, #n, [](double x, double y) { return ::n(x, y); }); \
-  BENCHMARK_CAPTURE(binary_f, n##f_tarvik, #n,                                         \
-                    [](float x, float y) { return tarvik_##n##f(x, y); });                      \
-  BENCHMARK_CAPTURE(binary_f, n##f_libm, #n,                                           \
-                    [](float x, float y) { return ::n##f(x, y); });                             \
-  BENCHMARK_CAPTURE(binary_l, n##l_tarvik, #n,                                   \
-                    [](long double x, long double y) { return tarvik_##n##l(x, y); });          \
-  BENCHMARK_CAPTURE(binary_l, n##l_libm, #n,                                     \
-                    [](long double x, long double y) { return ::n##l(x, y); })
+#define TARVIK_BENCH_WIDTHS(kind, n)                                          \
+  BENCHMARK_CAPTURE(kind##_d, n##_tarvik, #n, &tarvik_##n);                   \
+  BENCHMARK_CAPTURE(kind##_d, n##_libm, #n, &::n);                            \
+  BENCHMARK_CAPTURE(kind##_f, n##f_tarvik, #n, &tarvik_##n##f);               \
+  BENCHMARK_CAPTURE(kind##_f, n##f_libm, #n, &::n##f);                        \
+  BENCHMARK_CAPTURE(kind##_l, n##l_tarvik, #n, &tarvik_##n##l);               \
+  BENCHMARK_CAPTURE(kind##_l, n##l_libm, #n, &::n##l)
+#define TARVIK_BENCH_UNARY(n) TARVIK_BENCH_WIDTHS(unary, n)
+#define TARVIK_BENCH_BINARY(n) TARVIK_BENCH_WIDTHS(binary, n)
 
 TARVIK_BENCH_UNARY(acosh);
 TARVIK_BENCH_UNARY(asinh);
@@ -136,17 +129,23 @@ TARVIK_BENCH_UNARY(tgamma);
 TARVIK_BENCH_UNARY(trunc);
 
 // nexttoward: the direction is a long double in every width.
-BENCHMARK_CAPTURE(binary_d, nexttoward_tarvik, "nexttoward",
-                  [](double x, double y) { return tarvik_nexttoward(x, static_cast<long double>(y)); });
-BENCHMARK_CAPTURE(binary_d, nexttoward_libm, "nexttoward",
-                  [](double x, double y) { return ::nexttoward(x, static_cast<long double>(y)); });
-BENCHMARK_CAPTURE(binary_f, nexttowardf_tarvik, "nexttoward",
-                  [](float x, float y) { return tarvik_nexttowardf(x, static_cast<long double>(y)); });
-BENCHMARK_CAPTURE(binary_f, nexttowardf_libm, "nexttoward",
-                  [](float x, float y) { return ::nexttowardf(x, static_cast<long double>(y)); });
-BENCHMARK_CAPTURE(binary_l, nexttowardl_tarvik, "nexttoward",
-                  [](long double x, long double y) { return tarvik_nexttowardl(x, y); });
-BENCHMARK_CAPTURE(binary_l, nexttowardl_libm, "nexttoward",
-                  [](long double x, long double y) { return ::nexttowardl(x, y); });
+template <class T, class F> void toward(benchmark::State& state, F fn) {
+  F volatile f = fn;
+  const std::vector<T>& xs = xs_of<T>("nexttoward");
+  const std::vector<long double>& ys = ys_of<long double>("nexttoward");
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < xs.size(); ++i) benchmark::DoNotOptimize(f(xs[i], ys[i]));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * xs.size()));
+}
+template <class F> void toward_d(benchmark::State& s, F f) { toward<double>(s, f); }
+template <class F> void toward_f(benchmark::State& s, F f) { toward<float>(s, f); }
+template <class F> void toward_l(benchmark::State& s, F f) { toward<long double>(s, f); }
+BENCHMARK_CAPTURE(toward_d, nexttoward_tarvik, &tarvik_nexttoward);
+BENCHMARK_CAPTURE(toward_d, nexttoward_libm, &::nexttoward);
+BENCHMARK_CAPTURE(toward_f, nexttowardf_tarvik, &tarvik_nexttowardf);
+BENCHMARK_CAPTURE(toward_f, nexttowardf_libm, &::nexttowardf);
+BENCHMARK_CAPTURE(toward_l, nexttowardl_tarvik, &tarvik_nexttowardl);
+BENCHMARK_CAPTURE(toward_l, nexttowardl_libm, &::nexttowardl);
 
 }  // namespace

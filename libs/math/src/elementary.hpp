@@ -3,7 +3,10 @@
 #define TARVIK_MATH_SRC_ELEMENTARY_HPP
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "constants.hpp"
 #include "error_policy.hpp"
@@ -11,10 +14,23 @@
 
 namespace tarvik::math::detail {
 
-// x with y's sign bit. Negation flips only the sign bit on x86 (also of a
-// NaN), so this is a pure bit operation.
+// x with y's sign bit: x with its sign bit inverted when the two differ, a
+// pure bit operation (NaNs, zeros and infinities included). For float and
+// double it is done on the representation without a branch.
 template <class T> T copy_sign(T x, T y) noexcept {
-  return sign_bit(x) != sign_bit(y) ? -x : x;
+  if constexpr (std::is_same_v<T, long double>) {
+    return sign_bit(x) != sign_bit(y) ? -x : x;  // x87 negation flips only the sign
+  } else {
+    using U = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
+    constexpr U sign = U{1} << (sizeof(T) * 8 - 1);
+    U ux, uy;
+    std::memcpy(&ux, &x, sizeof ux);
+    std::memcpy(&uy, &y, sizeof uy);
+    ux = (ux & ~sign) | (uy & sign);
+    T r;
+    std::memcpy(&r, &ux, sizeof r);
+    return r;
+  }
 }
 
 // A NaN yields the other argument; equal arguments yield x.

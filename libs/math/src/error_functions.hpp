@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "fitted_coefficients.hpp"
 #include "float_bits.hpp"
@@ -32,9 +34,13 @@ inline constexpr double erfc_upper_limit = 28;
 // exponent: z is split into a 26-bit head and an exact tail, and the amount
 // by which z*z misses the true square goes into a second exponential.
 inline double exp_minus_square_over(double z) noexcept {
-  int e = 0;
-  const double m = std::frexp(z, &e);
-  const double hi = std::scalbn(std::floor(std::scalbn(m, 26)), e - 26);
+  // The head keeps the leading 26 of z's 53 significant bits: clearing the
+  // low 27 bits of the representation cuts a normal z exactly there.
+  std::uint64_t bits;
+  std::memcpy(&bits, &z, sizeof bits);
+  bits &= ~((std::uint64_t{1} << 27) - 1);
+  double hi;
+  std::memcpy(&hi, &bits, sizeof hi);
   const double lo = z - hi;
   const double sq = z * z;
   const double err = ((hi * hi - sq) + 2 * hi * lo) + lo * lo;

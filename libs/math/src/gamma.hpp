@@ -61,9 +61,9 @@ inline double sum_exp_g_scaled(double z) noexcept { return ratio(num_exp_g, z, d
 // integer carries the sine, the parity of floor|z| its sign.
 inline double reflection_sine(double z) noexcept {
   const double a = std::fabs(z);
-  const double f = std::floor(a);
+  const double f = floor_of(a);
   double d, s;
-  if (std::fmod(f, 2) != 0) {  // parity of the whole value, not of a 32-bit cut
+  if (floor_of(f / 2) * 2 != f) {  // parity of the whole value, not of a 32-bit cut
     d = f + 1 - a;
     s = -1;
   } else {
@@ -82,7 +82,7 @@ inline double sign_of(double v) noexcept {
 inline double gamma_core(double z) noexcept {
   double result = 1;
   if (z <= 0) {
-    if (std::floor(z) == z) return pole_error<double>();
+    if (floor_of(z) == z) return pole_error<double>();
     if (z <= -20) {
       double r = gamma_core(-z) * reflection_sine(z);
       if (std::fabs(r) < 1 && max_value * std::fabs(r) < pi) {
@@ -98,7 +98,7 @@ inline double gamma_core(double z) noexcept {
       z += 1;
     }
   }
-  if (std::floor(z) == z && z < factorial_count - 1) {
+  if (floor_of(z) == z && z < factorial_count - 1) {
     return result * factorials[trunc_to_int(z) - 1];
   }
   if (z < root_epsilon) {
@@ -161,7 +161,7 @@ inline double lgamma_core(double z, int* sign = nullptr) noexcept {
   int s = 1;
   double result;
   if (z <= -root_epsilon) {
-    if (std::floor(z) == z) return pole_error<double>();
+    if (floor_of(z) == z) return pole_error<double>();
     double t = reflection_sine(z);
     if (t < 0) {
       t = -t;

@@ -23,7 +23,7 @@ template <class F> void show(std::ostream& out, const char* call, F f) {
   errno = 0;
   const auto value = f();
   const int e = errno;
-  out << "  " << std::left << std::setw(30) << call << " = " << std::setw(24)
+  out << "  " << std::left << std::setw(46) << call << " = " << std::setw(24)
       << std::setprecision(17) << value << " errno " << errno_text(e) << "\n";
 }
 

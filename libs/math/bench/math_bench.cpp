@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <map>
+#include <type_traits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -31,30 +33,28 @@ const function_domain& domain_of(const std::string& name, bool is_float) {
   return table.front();
 }
 
-template <class T> const std::vector<T>& xs_of(const std::string& name) {
-  static std::map<std::string, std::vector<T>> cache;
-  auto it = cache.find(name);
+// The samples of a function, made once: `second` picks the second argument
+// (its own domain for two-argument functions, else a second draw of the
+// first). The long double samples are the double ones, widened.
+template <class T> const std::vector<T>& samples_of(const std::string& name, bool second) {
+  static std::map<std::pair<std::string, bool>, std::vector<T>> cache;
+  auto it = cache.find({name, second});
   if (it != cache.end()) return it->second;
-  const bool is_float = std::is_same_v<T, float>;
-  const char width = is_float ? 'f' : 'd';
-  return cache[name] = make_samples<T>(domain_of(name, is_float).x, samples_per_function,
-                                       seed_of(name + width));
+  std::vector<T> made;
+  if constexpr (std::is_same_v<T, long double>) {
+    const std::vector<double>& d = samples_of<double>(name, second);
+    made.assign(d.begin(), d.end());
+  } else {
+    const bool is_float = std::is_same_v<T, float>;
+    const function_domain& d = domain_of(name, is_float);
+    const std::uint64_t seed = seed_of(name + (is_float ? 'f' : 'd')) + (second ? 1 : 0);
+    made = make_samples<T>(second && !d.y.empty() ? d.y : d.x, samples_per_function, seed);
+  }
+  return cache[{name, second}] = std::move(made);
 }
+template <class T> const std::vector<T>& xs_of(const std::string& name) { return samples_of<T>(name, false); }
+template <class T> const std::vector<T>& ys_of(const std::string& name) { return samples_of<T>(name, true); }
 
-template <class T> const std::vector<T>& ys_of(const std::string& name) {
-  static std::map<std::string, std::vector<T>> cache;
-  auto it = cache.find(name);
-  if (it != cache.end()) return it->second;
-  const bool is_float = std::is_same_v<T, float>;
-  const char width = is_float ? 'f' : 'd';
-  const function_domain& d = domain_of(name, is_float);
-  return cache[name] = make_samples<T>(d.y.empty() ? d.x : d.y, samples_per_function,
-                                       seed_of(name + width) + 1);
-}
-
-// Both sides are called through a function pointer read at every call, so
-// that the compiler cannot inline the C library's function as a builtin
-// (copysign, fmax, ...): each measurement is a call into a shared library.
 template <class T, class F> void run_unary(benchmark::State& state, const std::string& name, F fn) {
   F volatile f = fn;
   const std::vector<T>& xs = xs_of<T>(name);
@@ -72,22 +72,6 @@ template <class T, class F> void run_binary(benchmark::State& state, const std::
     for (std::size_t i = 0; i < xs.size(); ++i) benchmark::DoNotOptimize(f(xs[i], ys[i]));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * xs.size()));
-}
-
-// The long double samples are the double ones, widened.
-template <> const std::vector<long double>& xs_of<long double>(const std::string& name) {
-  static std::map<std::string, std::vector<long double>> cache;
-  auto it = cache.find(name);
-  if (it != cache.end()) return it->second;
-  const auto& d = xs_of<double>(name);
-  return cache[name] = std::vector<long double>(d.begin(), d.end());
-}
-template <> const std::vector<long double>& ys_of<long double>(const std::string& name) {
-  static std::map<std::string, std::vector<long double>> cache;
-  auto it = cache.find(name);
-  if (it != cache.end()) return it->second;
-  const auto& d = ys_of<double>(name);
-  return cache[name] = std::vector<long double>(d.begin(), d.end());
 }
 
 // Named entry points for the registration macros, one per width and arity.

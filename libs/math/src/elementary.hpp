@@ -48,28 +48,18 @@ template <class T> T min_of(T x, T y) noexcept {
 
 // sqrt(x^2 + y^2) as a * sqrt(1 + (b/a)^2) with a >= b, so that no square of
 // an argument is ever formed. Only an infinite argument is an error; a
-// finite hypotenuse beyond the range comes out as +infinity silently.
-inline double hypot_of(double x, double y) noexcept {
-  double a = std::fabs(x);
-  double b = std::fabs(y);
-  constexpr double inf = std::numeric_limits<double>::infinity();
-  if (a == inf || b == inf) return overflow_error<double>(false);
-  if (b > a) { const double t = a; a = b; b = t; }
-  if (a * epsilon >= b) return a;  // b is below a's last bit
-  const double rat = b / a;
-  return a * std::sqrt(1 + rat * rat);
-}
-
-// The float form stays in float except for the square root.
-inline float hypot_of(float x, float y) noexcept {
-  float a = std::fabs(x);
-  float b = std::fabs(y);
-  constexpr float inf = std::numeric_limits<float>::infinity();
-  if (a == inf || b == inf) return overflow_error<float>(false);
-  if (b > a) { const float t = a; a = b; b = t; }
-  if (a * std::numeric_limits<float>::epsilon() >= b) return a;
-  const float rat = b / a;
-  const float root = static_cast<float>(std::sqrt(static_cast<double>(1.0f + rat * rat)));
+// finite hypotenuse beyond the range comes out as +infinity silently. The
+// float form stays in float except for the square root, taken in double and
+// rounded back before the last product.
+template <class T> T hypot_of(T x, T y) noexcept {
+  T a = std::fabs(x);
+  T b = std::fabs(y);
+  constexpr T inf = std::numeric_limits<T>::infinity();
+  if (a == inf || b == inf) return overflow_error<T>(false);
+  if (b > a) { const T t = a; a = b; b = t; }  // with a NaN no swap happens
+  if (a * std::numeric_limits<T>::epsilon() >= b) return a;  // b below a's last bit
+  const T rat = b / a;
+  const T root = static_cast<T>(std::sqrt(static_cast<double>(1 + rat * rat)));
   return a * root;
 }
 

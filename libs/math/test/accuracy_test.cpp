@@ -4,7 +4,6 @@
 // change that loses accuracy fails here.
 #include <cmath>
 #include <cstring>
-#include <string>
 
 #include <gtest/gtest.h>
 
@@ -33,55 +32,37 @@ const bound bounds[] = {
     {"trunc", 0, 0, 0},
 };
 
-long double call(const std::string& n, char width, double x, double y) {
-  if (width == 'f') {
-    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-    if (n == "acosh") return tarvik_acoshf(fx);
-    if (n == "asinh") return tarvik_asinhf(fx);
-    if (n == "atanh") return tarvik_atanhf(fx);
-    if (n == "cbrt") return tarvik_cbrtf(fx);
-    if (n == "erf") return tarvik_erff(fx);
-    if (n == "erfc") return tarvik_erfcf(fx);
-    if (n == "expm1") return tarvik_expm1f(fx);
-    if (n == "log1p") return tarvik_log1pf(fx);
-    if (n == "tgamma") return tarvik_tgammaf(fx);
-    if (n == "lgamma") return tarvik_lgammaf(fx);
-    if (n == "hypot") return tarvik_hypotf(fx, fy);
-    if (n == "round") return tarvik_roundf(fx);
-    if (n == "trunc") return tarvik_truncf(fx);
-  } else if (width == 'l') {
-    const long double lx = x, ly = y;
-    double r = NAN;
-    if (n == "acosh") r = static_cast<double>(tarvik_acoshl(lx));
-    if (n == "asinh") r = static_cast<double>(tarvik_asinhl(lx));
-    if (n == "atanh") r = static_cast<double>(tarvik_atanhl(lx));
-    if (n == "cbrt") r = static_cast<double>(tarvik_cbrtl(lx));
-    if (n == "erf") r = static_cast<double>(tarvik_erfl(lx));
-    if (n == "erfc") r = static_cast<double>(tarvik_erfcl(lx));
-    if (n == "expm1") r = static_cast<double>(tarvik_expm1l(lx));
-    if (n == "log1p") r = static_cast<double>(tarvik_log1pl(lx));
-    if (n == "tgamma") r = static_cast<double>(tarvik_tgammal(lx));
-    if (n == "lgamma") r = static_cast<double>(tarvik_lgammal(lx));
-    if (n == "hypot") r = static_cast<double>(tarvik_hypotl(lx, ly));
-    if (n == "round") r = static_cast<double>(tarvik_roundl(lx));
-    if (n == "trunc") r = static_cast<double>(tarvik_truncl(lx));
-    return r;
-  } else {
-    if (n == "acosh") return tarvik_acosh(x);
-    if (n == "asinh") return tarvik_asinh(x);
-    if (n == "atanh") return tarvik_atanh(x);
-    if (n == "cbrt") return tarvik_cbrt(x);
-    if (n == "erf") return tarvik_erf(x);
-    if (n == "erfc") return tarvik_erfc(x);
-    if (n == "expm1") return tarvik_expm1(x);
-    if (n == "log1p") return tarvik_log1p(x);
-    if (n == "tgamma") return tarvik_tgamma(x);
-    if (n == "lgamma") return tarvik_lgamma(x);
-    if (n == "hypot") return tarvik_hypot(x, y);
-    if (n == "round") return tarvik_round(x);
-    if (n == "trunc") return tarvik_trunc(x);
+// The measured functions in the three widths; one-argument functions ignore y.
+struct subject {
+  const char* name;
+  double (*d)(double, double);
+  float (*f)(float, float);
+  long double (*l)(long double, long double);
+};
+
+#define TARVIK_UNARY(n)                                                   \
+  subject {                                                               \
+    #n, [](double x, double) { return tarvik_##n(x); },                   \
+        [](float x, float) { return tarvik_##n##f(x); },                  \
+        [](long double x, long double) { return tarvik_##n##l(x); }       \
   }
-  ADD_FAILURE() << "no such function: " << n;
+const subject subjects[] = {
+    TARVIK_UNARY(acosh), TARVIK_UNARY(asinh),  TARVIK_UNARY(atanh),  TARVIK_UNARY(cbrt),
+    TARVIK_UNARY(erf),   TARVIK_UNARY(erfc),   TARVIK_UNARY(expm1),  TARVIK_UNARY(log1p),
+    TARVIK_UNARY(tgamma), TARVIK_UNARY(lgamma), TARVIK_UNARY(round), TARVIK_UNARY(trunc),
+    {"hypot", tarvik_hypot, tarvik_hypotf, tarvik_hypotl},
+};
+#undef TARVIK_UNARY
+
+// The long double result is measured at double precision, like the others.
+long double call(const char* name, char width, double x, double y) {
+  for (const subject& s : subjects) {
+    if (std::strcmp(s.name, name) != 0) continue;
+    if (width == 'f') return s.f(static_cast<float>(x), static_cast<float>(y));
+    if (width == 'l') return static_cast<double>(s.l(x, y));
+    return s.d(x, y);
+  }
+  ADD_FAILURE() << "no such function: " << name;
   return NAN;
 }
 

@@ -11,18 +11,14 @@
 
 namespace {
 
-using tarvik_math_test::probe;
-using tarvik_math_test::same_value;
-using tarvik_math_test::untouched;
+using namespace tarvik_math_test;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
 
 TEST(Copysign, CopiesTheSignBitOnly) {
   EXPECT_TRUE(same_value(tarvik_copysign(3.0, -0.0), -3.0));
   EXPECT_TRUE(same_value(tarvik_copysign(-0.0, 1.0), 0.0));
   EXPECT_TRUE(same_value(tarvik_copysign(inf, -2.0), -inf));
-  const double neg_nan = tarvik_copysign(nan, -1.0);
+  const double neg_nan = tarvik_copysign(quiet_nan, -1.0);
   EXPECT_TRUE(std::isnan(neg_nan) && std::signbit(neg_nan));
   EXPECT_TRUE(same_value(tarvik_copysignf(2.0f, -1.0f), -2.0f));
   EXPECT_TRUE(same_value(tarvik_copysignl(-5.0L, 0.0L), 5.0L));
@@ -31,9 +27,9 @@ TEST(Copysign, CopiesTheSignBitOnly) {
 }
 
 TEST(MinMax, NanYieldsTheOtherAndTiesYieldTheFirst) {
-  EXPECT_EQ(tarvik_fmax(nan, 2.0), 2.0);
-  EXPECT_EQ(tarvik_fmax(2.0, nan), 2.0);
-  EXPECT_TRUE(std::isnan(tarvik_fmax(nan, nan)));
+  EXPECT_EQ(tarvik_fmax(quiet_nan, 2.0), 2.0);
+  EXPECT_EQ(tarvik_fmax(2.0, quiet_nan), 2.0);
+  EXPECT_TRUE(std::isnan(tarvik_fmax(quiet_nan, quiet_nan)));
   EXPECT_TRUE(same_value(tarvik_fmax(0.0, -0.0), 0.0));
   EXPECT_TRUE(same_value(tarvik_fmax(-0.0, 0.0), -0.0));
   EXPECT_TRUE(same_value(tarvik_fmin(0.0, -0.0), 0.0));
@@ -55,7 +51,7 @@ TEST(Hypot, ScalesWithoutOverflowAndReportsOnlyInfiniteArguments) {
   auto big = probe([] { return tarvik_hypot(1.5e308, 1.5e308); });
   EXPECT_EQ(big.value, inf);
   EXPECT_EQ(big.error, untouched);
-  auto n = probe([] { return tarvik_hypot(nan, 1.0); });
+  auto n = probe([] { return tarvik_hypot(quiet_nan, 1.0); });
   EXPECT_TRUE(std::isnan(n.value));
   EXPECT_EQ(n.error, untouched);
   EXPECT_EQ(tarvik_hypotf(3.0f, 4.0f), 5.0f);

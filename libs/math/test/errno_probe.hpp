@@ -5,9 +5,13 @@
 
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace tarvik_math_test {
+
+inline constexpr double inf = std::numeric_limits<double>::infinity();
+inline constexpr double quiet_nan = std::numeric_limits<double>::quiet_NaN();
 
 // An errno value no math function ever sets.
 inline constexpr int untouched = EINTR;

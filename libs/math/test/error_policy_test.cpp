@@ -16,16 +16,13 @@
 
 namespace {
 
-using tarvik_math_test::probe;
-using tarvik_math_test::untouched;
+using namespace tarvik_math_test;
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double dmax = std::numeric_limits<double>::max();
 constexpr float fmax_ = std::numeric_limits<float>::max();
 constexpr long double lmax = std::numeric_limits<long double>::max();
 
-enum class expect { nan, plus_inf, minus_inf, plus_zero, subnormal_double, subnormal_float, exact };
+enum class expect { quiet_nan, plus_inf, minus_inf, plus_zero, subnormal_double, subnormal_float, exact };
 
 struct row {
   std::string call;
@@ -42,7 +39,7 @@ void check(const std::vector<row>& rows) {
     EXPECT_EQ(got.error, r.error);
     const long double v = got.value;
     switch (r.kind) {
-      case expect::nan: EXPECT_TRUE(std::isnan(v)); break;
+      case expect::quiet_nan: EXPECT_TRUE(std::isnan(v)); break;
       case expect::plus_inf: EXPECT_EQ(v, std::numeric_limits<long double>::infinity()); break;
       case expect::minus_inf: EXPECT_EQ(v, -std::numeric_limits<long double>::infinity()); break;
       case expect::plus_zero: EXPECT_TRUE(v == 0 && !std::signbit(v)) << v; break;
@@ -59,36 +56,36 @@ void check(const std::vector<row>& rows) {
 
 TEST(ErrorPolicy, DomainErrorsSetEdomAndReturnNan) {
   check({
-      {"acosh(0.9999)", [] { return tarvik_acosh(0.9999); }, EDOM, expect::nan},
-      {"acoshf(-inf)", [] { return tarvik_acoshf(-INFINITY); }, EDOM, expect::nan},
-      {"acoshl(NaN)", [] { return tarvik_acoshl(NAN); }, EDOM, expect::nan},
-      {"asinh(NaN)", [] { return tarvik_asinh(nan); }, EDOM, expect::nan},
-      {"atanh(1.5)", [] { return tarvik_atanh(1.5); }, EDOM, expect::nan},
-      {"atanhf(+inf)", [] { return tarvik_atanhf(INFINITY); }, EDOM, expect::nan},
-      {"atanhl(-inf)", [] { return tarvik_atanhl(-inf); }, EDOM, expect::nan},
-      {"cbrt(NaN)", [] { return tarvik_cbrt(nan); }, EDOM, expect::nan},
-      {"cbrtf(NaN)", [] { return tarvik_cbrtf(NAN); }, EDOM, expect::nan},
-      {"log1p(-1.5)", [] { return tarvik_log1p(-1.5); }, EDOM, expect::nan},
-      {"log1pf(-2)", [] { return tarvik_log1pf(-2.0f); }, EDOM, expect::nan},
-      {"log1pl(-1.5)", [] { return tarvik_log1pl(-1.5L); }, EDOM, expect::nan},
-      {"nextafter(NaN, 1)", [] { return tarvik_nextafter(nan, 1.0); }, EDOM, expect::nan},
-      {"nextafterf(NaN, 1)", [] { return tarvik_nextafterf(NAN, 1.0f); }, EDOM, expect::nan},
-      {"nexttowardl(NaN, 1)", [] { return tarvik_nexttowardl(NAN, 1.0L); }, EDOM, expect::nan},
+      {"acosh(0.9999)", [] { return tarvik_acosh(0.9999); }, EDOM, expect::quiet_nan},
+      {"acoshf(-inf)", [] { return tarvik_acoshf(-INFINITY); }, EDOM, expect::quiet_nan},
+      {"acoshl(NaN)", [] { return tarvik_acoshl(NAN); }, EDOM, expect::quiet_nan},
+      {"asinh(NaN)", [] { return tarvik_asinh(quiet_nan); }, EDOM, expect::quiet_nan},
+      {"atanh(1.5)", [] { return tarvik_atanh(1.5); }, EDOM, expect::quiet_nan},
+      {"atanhf(+inf)", [] { return tarvik_atanhf(INFINITY); }, EDOM, expect::quiet_nan},
+      {"atanhl(-inf)", [] { return tarvik_atanhl(-inf); }, EDOM, expect::quiet_nan},
+      {"cbrt(NaN)", [] { return tarvik_cbrt(quiet_nan); }, EDOM, expect::quiet_nan},
+      {"cbrtf(NaN)", [] { return tarvik_cbrtf(NAN); }, EDOM, expect::quiet_nan},
+      {"log1p(-1.5)", [] { return tarvik_log1p(-1.5); }, EDOM, expect::quiet_nan},
+      {"log1pf(-2)", [] { return tarvik_log1pf(-2.0f); }, EDOM, expect::quiet_nan},
+      {"log1pl(-1.5)", [] { return tarvik_log1pl(-1.5L); }, EDOM, expect::quiet_nan},
+      {"nextafter(NaN, 1)", [] { return tarvik_nextafter(quiet_nan, 1.0); }, EDOM, expect::quiet_nan},
+      {"nextafterf(NaN, 1)", [] { return tarvik_nextafterf(NAN, 1.0f); }, EDOM, expect::quiet_nan},
+      {"nexttowardl(NaN, 1)", [] { return tarvik_nexttowardl(NAN, 1.0L); }, EDOM, expect::quiet_nan},
   });
 }
 
 TEST(ErrorPolicy, PoleErrorsAreReportedLikeDomainErrors) {
   check({
-      {"tgamma(0)", [] { return tarvik_tgamma(0.0); }, EDOM, expect::nan},
-      {"tgamma(-0)", [] { return tarvik_tgamma(-0.0); }, EDOM, expect::nan},
-      {"tgamma(-1)", [] { return tarvik_tgamma(-1.0); }, EDOM, expect::nan},
-      {"tgamma(-inf)", [] { return tarvik_tgamma(-inf); }, EDOM, expect::nan},
-      {"tgammaf(-3)", [] { return tarvik_tgammaf(-3.0f); }, EDOM, expect::nan},
-      {"tgammal(-40)", [] { return tarvik_tgammal(-40.0L); }, EDOM, expect::nan},
-      {"lgamma(-3)", [] { return tarvik_lgamma(-3.0); }, EDOM, expect::nan},
-      {"lgamma(0)", [] { return tarvik_lgamma(0.0); }, EDOM, expect::nan},
-      {"lgammaf(-2)", [] { return tarvik_lgammaf(-2.0f); }, EDOM, expect::nan},
-      {"lgammal(-inf)", [] { return tarvik_lgammal(-inf); }, EDOM, expect::nan},
+      {"tgamma(0)", [] { return tarvik_tgamma(0.0); }, EDOM, expect::quiet_nan},
+      {"tgamma(-0)", [] { return tarvik_tgamma(-0.0); }, EDOM, expect::quiet_nan},
+      {"tgamma(-1)", [] { return tarvik_tgamma(-1.0); }, EDOM, expect::quiet_nan},
+      {"tgamma(-inf)", [] { return tarvik_tgamma(-inf); }, EDOM, expect::quiet_nan},
+      {"tgammaf(-3)", [] { return tarvik_tgammaf(-3.0f); }, EDOM, expect::quiet_nan},
+      {"tgammal(-40)", [] { return tarvik_tgammal(-40.0L); }, EDOM, expect::quiet_nan},
+      {"lgamma(-3)", [] { return tarvik_lgamma(-3.0); }, EDOM, expect::quiet_nan},
+      {"lgamma(0)", [] { return tarvik_lgamma(0.0); }, EDOM, expect::quiet_nan},
+      {"lgammaf(-2)", [] { return tarvik_lgammaf(-2.0f); }, EDOM, expect::quiet_nan},
+      {"lgammal(-inf)", [] { return tarvik_lgammal(-inf); }, EDOM, expect::quiet_nan},
   });
 }
 
@@ -113,7 +110,7 @@ TEST(ErrorPolicy, OverflowSetsErangeAndReturnsSignedInfinity) {
       {"tgammaf(36)", [] { return tarvik_tgammaf(36.0f); }, ERANGE, expect::plus_inf},
       {"lgamma(+inf)", [] { return tarvik_lgamma(inf); }, ERANGE, expect::plus_inf},
       {"lgammal(+inf)", [] { return tarvik_lgammal(inf); }, ERANGE, expect::plus_inf},
-      {"hypot(+inf, NaN)", [] { return tarvik_hypot(inf, nan); }, ERANGE, expect::plus_inf},
+      {"hypot(+inf, NaN)", [] { return tarvik_hypot(inf, quiet_nan); }, ERANGE, expect::plus_inf},
       {"hypotf(NaN, -inf)", [] { return tarvik_hypotf(NAN, -INFINITY); }, ERANGE, expect::plus_inf},
       {"nextafter(max, +inf)", [] { return tarvik_nextafter(dmax, inf); }, ERANGE, expect::plus_inf},
       {"nextafterf(-max, -inf)", [] { return tarvik_nextafterf(-fmax_, -INFINITY); }, ERANGE,
@@ -151,13 +148,13 @@ TEST(ErrorPolicy, RoundingErrorsGiveTheLimitsOfTheResultType) {
   constexpr long long llmin_i = std::numeric_limits<long long>::min();
   check({
       {"round(+inf)", [] { return tarvik_round(inf); }, ERANGE, expect::exact, dmax},
-      {"round(NaN)", [] { return tarvik_round(nan); }, ERANGE, expect::exact, -dmax},
+      {"round(NaN)", [] { return tarvik_round(quiet_nan); }, ERANGE, expect::exact, -dmax},
       {"trunc(-inf)", [] { return tarvik_trunc(-inf); }, ERANGE, expect::exact, -dmax},
       {"truncf(+inf)", [] { return tarvik_truncf(INFINITY); }, ERANGE, expect::exact, fmax_},
       {"roundf(NaN)", [] { return tarvik_roundf(NAN); }, ERANGE, expect::exact, -fmax_},
       {"truncl(NaN)", [] { return tarvik_truncl(NAN); }, ERANGE, expect::exact, -lmax},
       {"roundl(+inf)", [] { return tarvik_roundl(INFINITY); }, ERANGE, expect::exact, lmax},
-      {"lround(NaN)", [] { return (long double)tarvik_lround(nan); }, ERANGE, expect::exact,
+      {"lround(NaN)", [] { return (long double)tarvik_lround(quiet_nan); }, ERANGE, expect::exact,
        (long double)lmin_i},
       {"lroundf(+inf)", [] { return (long double)tarvik_lroundf(INFINITY); }, ERANGE,
        expect::exact, (long double)lmax_i},
@@ -172,16 +169,16 @@ TEST(ErrorPolicy, RoundingErrorsGiveTheLimitsOfTheResultType) {
 
 TEST(ErrorPolicy, NanArgumentsFollowEachFunctionsRule) {
   check({
-      {"erf(NaN)", [] { return tarvik_erf(nan); }, ERANGE, expect::nan},
-      {"erfcf(NaN)", [] { return tarvik_erfcf(NAN); }, ERANGE, expect::nan},
-      {"erfl(NaN)", [] { return tarvik_erfl(NAN); }, ERANGE, expect::nan},
-      {"expm1(NaN)", [] { return tarvik_expm1(nan); }, untouched, expect::nan},
-      {"log1p(NaN)", [] { return tarvik_log1p(nan); }, untouched, expect::nan},
-      {"log1pl(NaN)", [] { return tarvik_log1pl(NAN); }, untouched, expect::nan},
-      {"tgamma(NaN)", [] { return tarvik_tgamma(nan); }, untouched, expect::nan},
-      {"lgammaf(NaN)", [] { return tarvik_lgammaf(NAN); }, untouched, expect::nan},
-      {"hypot(NaN, 1)", [] { return tarvik_hypot(nan, 1.0); }, untouched, expect::nan},
-      {"fmax(NaN, 2)", [] { return tarvik_fmax(nan, 2.0); }, untouched, expect::exact, 2.0},
+      {"erf(NaN)", [] { return tarvik_erf(quiet_nan); }, ERANGE, expect::quiet_nan},
+      {"erfcf(NaN)", [] { return tarvik_erfcf(NAN); }, ERANGE, expect::quiet_nan},
+      {"erfl(NaN)", [] { return tarvik_erfl(NAN); }, ERANGE, expect::quiet_nan},
+      {"expm1(NaN)", [] { return tarvik_expm1(quiet_nan); }, untouched, expect::quiet_nan},
+      {"log1p(NaN)", [] { return tarvik_log1p(quiet_nan); }, untouched, expect::quiet_nan},
+      {"log1pl(NaN)", [] { return tarvik_log1pl(NAN); }, untouched, expect::quiet_nan},
+      {"tgamma(NaN)", [] { return tarvik_tgamma(quiet_nan); }, untouched, expect::quiet_nan},
+      {"lgammaf(NaN)", [] { return tarvik_lgammaf(NAN); }, untouched, expect::quiet_nan},
+      {"hypot(NaN, 1)", [] { return tarvik_hypot(quiet_nan, 1.0); }, untouched, expect::quiet_nan},
+      {"fmax(NaN, 2)", [] { return tarvik_fmax(quiet_nan, 2.0); }, untouched, expect::exact, 2.0},
       {"fminf(1, NaN)", [] { return tarvik_fminf(1.0f, NAN); }, untouched, expect::exact, 1.0},
       {"fmaxl(NaN, -3)", [] { return tarvik_fmaxl(NAN, -3.0L); }, untouched, expect::exact, -3.0},
   });

@@ -16,12 +16,8 @@
 
 namespace {
 
-using tarvik_math_test::probe;
-using tarvik_math_test::same_value;
-using tarvik_math_test::untouched;
+using namespace tarvik_math_test;
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double dmax = std::numeric_limits<double>::max();
 constexpr double dtrue_min = std::numeric_limits<double>::denorm_min();
 
@@ -35,7 +31,7 @@ TEST(Nextafter, DoubleStepsAndEdges) {
       {-1.0, -2.0, -1 - 0x1p-52},
       {inf, 0.0, dmax},
       {-inf, 0.0, -dmax},
-      {1.0, nan, 1 - 0x1p-53},
+      {1.0, quiet_nan, 1 - 0x1p-53},
       {3.0, 3.0, 3.0},
       {0.0, -0.0, 0.0},
       {-0.0, 0.0, -0.0},

@@ -12,9 +12,7 @@
 
 namespace {
 
-using tarvik_math_test::probe;
-using tarvik_math_test::same_value;
-using tarvik_math_test::untouched;
+using namespace tarvik_math_test;
 
 TEST(Round, HalvesGoAwayFromZeroAndSmallFractionsGiveUnsignedZero) {
   struct { double x, want; } cases[] = {

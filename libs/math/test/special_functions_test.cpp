@@ -12,11 +12,8 @@
 
 namespace {
 
-using tarvik_math_test::probe;
-using tarvik_math_test::same_value;
-using tarvik_math_test::untouched;
+using namespace tarvik_math_test;
 
-constexpr double inf = std::numeric_limits<double>::infinity();
 
 TEST(Log1p, PlatformAndOwnFormsDifferOnlyInTheirChecks) {
   const double tiny = 1e-310;

@@ -26,8 +26,8 @@
 //   rounding (round/trunc of inf or NaN,         ERANGE  +-largest finite value;
 //     lround/llround out of range)                       integer max/min
 //
-// A NaN, x <= 0 or similar "negative" argument selects the negative value of
-// a rounding error. `errno` is never cleared: a call that reports nothing
+// A rounding error takes the positive limit only when the argument is greater
+// than zero; a NaN argument gets the negative one. `errno` is never cleared: a call that reports nothing
 // leaves it as it was. The special functions of the double and long double
 // libraries report an infinite or subnormal result with ERANGE (returning it
 // unchanged); those of the float library compute in double and report with

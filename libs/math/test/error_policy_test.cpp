@@ -1,11 +1,13 @@
 // One table per error kind, each row a call in one of the three widths: the
 // errno it must set and the value it must return. Also the rule that a
 // successful call never touches errno.
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -207,6 +209,38 @@ TEST(ErrorPolicy, SuccessfulCallsLeaveErrnoAsItWas) {
        expect::exact, -8.0},
       {"cbrtf(27)", [] { return tarvik_cbrtf(27.0f); }, untouched, expect::exact, 3.0},
   });
+}
+
+}  // namespace
+
+namespace {
+
+// Reports land in the calling thread's errno only: threads that fail and
+// threads that succeed run side by side without seeing each other's errors.
+TEST(ErrorPolicy, ReportsStayInTheCallingThread) {
+  constexpr int rounds = 2000;
+  std::atomic<int> wrong{0};
+  auto failing = [&] {
+    for (int i = 0; i < rounds; ++i) {
+      errno = 0;
+      const double r = tarvik_tgamma(-static_cast<double>(i % 50));
+      if (errno != EDOM || !std::isnan(r)) ++wrong;
+    }
+  };
+  auto succeeding = [&] {
+    for (int i = 0; i < rounds; ++i) {
+      errno = 0;
+      const float r = tarvik_erff(0.25f + static_cast<float>(i % 7));
+      if (errno != 0 || !(r > 0)) ++wrong;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back(failing);
+    threads.emplace_back(succeeding);
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

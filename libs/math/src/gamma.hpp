@@ -182,8 +182,9 @@ inline double lgamma_core(double z, int* sign = nullptr) noexcept {
   } else if (z < 100) {
     result = std::log(gamma_core(z));
   } else {
-    // Stirling-like form with the Lanczos sum as the correction; beyond
-    // ~1e17 the correction is below the result's last bit and is skipped.
+    // Stirling-like form with the Lanczos sum as the correction. Once the
+    // main term exceeds 20/eps (z around 2.6e15) the correction, at most a
+    // few units, is below the result's last bit and is skipped.
     result = (std::log(z + lanczos::g - 0.5) - 1) * (z - 0.5);
     if (result * epsilon < 20) result += std::log(lanczos::sum_exp_g_scaled(z));
   }

@@ -34,7 +34,9 @@ public:
     // Blocks waiting on pool `pool`'s free list; 0 when the pools do not
     // exist yet or `pool` is out of range.
     std::size_t pool_cached_blocks(std::size_t pool) const noexcept;
-    // The block size of pool `pool` (`max_align << pool`); not range-checked.
+    // The block size of pool `pool` (`max_align << pool`, in size_t
+    // arithmetic: 0 once every bit is shifted out); not checked against the
+    // pool count.
     static std::size_t pool_block(std::size_t pool) noexcept;
 
 protected:

@@ -14,6 +14,8 @@
 
 namespace tarvik::container::pmr::detail {
 
+// The queries below never throw and take no lock: on a resource shared
+// between threads, call them while no other thread is using it.
 class TARVIK_CONTAINER_DECL pool_resource_base : public memory_resource {
 public:
     pool_resource_base(const pool_resource_base&) = delete;

@@ -49,7 +49,8 @@ public:
     // deallocate(p, bytes, alignment)
     //
     // Returns `p` to the resource; `bytes` and `alignment` must be those of
-    // the allocation that produced `p` (not checked).
+    // the allocation that produced `p` (not checked). Throws only what the
+    // resource throws; the library's own resources never do.
     void deallocate(void* p, std::size_t bytes, std::size_t alignment = max_align) {
         do_deallocate(p, bytes, alignment);
     }

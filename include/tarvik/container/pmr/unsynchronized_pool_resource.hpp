@@ -30,7 +30,7 @@ class TARVIK_CONTAINER_DECL unsynchronized_pool_resource : public detail::pool_r
 public:
     // Constructors: options default to {0, 0} before normalisation (see
     // pool_options); without an upstream, `get_default_resource()` is read
-    // now and kept. A passed upstream must not be null. Obtain no memory;
+    // now and kept (a null upstream means the same). Obtain no memory;
     // never throw.
     unsynchronized_pool_resource() noexcept;
     explicit unsynchronized_pool_resource(memory_resource* upstream) noexcept;

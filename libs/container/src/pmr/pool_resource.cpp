@@ -2,6 +2,7 @@
 #include <tarvik/container/pmr/detail/pool_resource.hpp>
 
 #include <bit>
+#include <limits>
 
 #include "bad_alloc.hpp"
 #include "size_math.hpp"
@@ -119,7 +120,13 @@ std::size_t pool_resource::pool_cached_blocks(std::size_t pool) const noexcept {
     return count;
 }
 
-std::size_t pool_resource::pool_block(std::size_t pool) noexcept { return smallest_pool_block << pool; }
+std::size_t pool_resource::pool_block(std::size_t pool) noexcept {
+    // Any index is accepted: once the shift has pushed every bit out the
+    // size is 0, as it already is for the last few indices below the word
+    // width. A shift by the width or more would be undefined, not 0.
+    if (pool >= std::numeric_limits<std::size_t>::digits) return 0;
+    return smallest_pool_block << pool;
+}
 
 void pool_resource::create_pools() {
     const std::size_t count = pool_count();

@@ -84,6 +84,11 @@ TYPED_TEST(PoolResource, IndexCountAndBlockSizes) {
         EXPECT_GE(TypeParam::pool_block(r.pool_index(TypeParam::pool_block(i))), TypeParam::pool_block(i));
     }
     EXPECT_EQ(TypeParam::pool_block(default_pools), 8192u) << "not range-checked";
+    // Far out of range the size has been shifted out entirely.
+    constexpr std::size_t width = 8 * sizeof(std::size_t);
+    for (std::size_t i : {width - 1, width, width + 1, 2 * width, size_max}) {
+        EXPECT_EQ(TypeParam::pool_block(i), 0u) << i;
+    }
 }
 
 TYPED_TEST(PoolResource, FirstAllocationObtainsThePoolArrayThenAOneBlockChunk) {

@@ -14,6 +14,8 @@
 
 namespace tarvik::container::pmr::detail {
 
+// The queries below never throw and take no lock: on a resource shared
+// between threads, call them while no other thread is using it.
 class TARVIK_CONTAINER_DECL pool_resource_base : public memory_resource {
 public:
     pool_resource_base(const pool_resource_base&) = delete;
@@ -34,7 +36,9 @@ public:
     // Blocks waiting on pool `pool`'s free list; 0 when the pools do not
     // exist yet or `pool` is out of range.
     std::size_t pool_cached_blocks(std::size_t pool) const noexcept;
-    // The block size of pool `pool` (`max_align << pool`); not range-checked.
+    // The block size of pool `pool` (`max_align << pool`, in size_t
+    // arithmetic: 0 once every bit is shifted out); not checked against the
+    // pool count.
     static std::size_t pool_block(std::size_t pool) noexcept;
 
 protected:

@@ -2,7 +2,7 @@
 // exported call opens its own attachment and closes it before returning.
 #include <tarvik/stacktrace/frame.hpp>
 
-#include "symbol_attachment.hpp"
+#include "engine_attachment.hpp"
 #include "text_format.hpp"
 
 namespace tarvik::stacktrace {
@@ -17,7 +17,7 @@ constexpr std::size_t aligned_index_limit = 10;
 
 }  // namespace
 
-void append_frame_text(std::string& out, const symbol_attachment& attachment,
+void append_frame_text(std::string& out, const engine_attachment& attachment,
                        const void* address) {
     if (!attachment.ready()) return;
     std::string name;
@@ -43,7 +43,7 @@ void append_frame_text(std::string& out, const symbol_attachment& attachment,
 
 std::string to_string(const frame* frames, std::size_t count) {
     std::string text;
-    const symbol_attachment attachment;
+    const engine_attachment attachment;
     if (!attachment.ready()) return text;
     text.reserve(reserved_chars_per_frame * count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -60,7 +60,7 @@ std::string to_string(const frame* frames, std::size_t count) {
 
 std::string frame::name() const {
     std::string result;
-    const detail::symbol_attachment attachment;
+    const detail::engine_attachment attachment;
     if (attachment.ready()) platform::lookup_symbol(attachment.session(), address, &result, nullptr);
     return result;
 }
@@ -68,21 +68,21 @@ std::string frame::name() const {
 std::string frame::source_file() const {
     std::string file;
     std::size_t line = 0;
-    const detail::symbol_attachment attachment;
+    const detail::engine_attachment attachment;
     if (attachment.ready()) platform::lookup_source(attachment.session(), address, &file, &line);
     return file;
 }
 
 std::size_t frame::source_line() const {
     std::size_t line = 0;
-    const detail::symbol_attachment attachment;
+    const detail::engine_attachment attachment;
     if (attachment.ready()) platform::lookup_source(attachment.session(), address, nullptr, &line);
     return line;
 }
 
 std::string to_string(const frame& f) {
     std::string text;
-    const detail::symbol_attachment attachment;
+    const detail::engine_attachment attachment;
     detail::append_frame_text(text, attachment, f.address);
     return text;
 }

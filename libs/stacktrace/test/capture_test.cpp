@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -76,9 +77,12 @@ TEST(StacktraceCapture, CapacityBoundsTheCountAndLeavesTheRestUntouched) {
 }
 
 TEST(StacktraceCapture, SkipDeeperThanTheStackCapturesNothing) {
-    const capture_result r = capture_from_here(buffer_size, 100000);
-    EXPECT_EQ(r.count, 0u);
-    EXPECT_EQ(r.frames[0], sentinel);
+    // The largest skips too: the walk's own frame must not wrap them to 0.
+    for (std::size_t skip : {std::size_t{100000}, SIZE_MAX - 1, SIZE_MAX}) {
+        const capture_result r = capture_from_here(buffer_size, skip);
+        EXPECT_EQ(r.count, 0u) << "skip " << skip;
+        EXPECT_EQ(r.frames[0], sentinel) << "skip " << skip;
+    }
 }
 
 TEST(StacktraceCapture, DumpWritesNothing) {

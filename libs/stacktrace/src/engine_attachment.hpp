@@ -1,7 +1,7 @@
-// A symbol session owned for the span of one exported call, and the frame
-// text built through it.
-#ifndef TARVIK_LIBS_STACKTRACE_SRC_SYMBOL_ATTACHMENT_HPP
-#define TARVIK_LIBS_STACKTRACE_SRC_SYMBOL_ATTACHMENT_HPP
+// The attachment to the symbol engine (a symbol session) owned for the span
+// of one exported call, and the frame text built through it.
+#ifndef TARVIK_LIBS_STACKTRACE_SRC_ENGINE_ATTACHMENT_HPP
+#define TARVIK_LIBS_STACKTRACE_SRC_ENGINE_ATTACHMENT_HPP
 
 #include <string>
 
@@ -11,12 +11,12 @@ namespace tarvik::stacktrace::detail {
 
 // Opens a session on construction and closes it on destruction. Not ready
 // (every answer empty) when the symboliser could not attach.
-class symbol_attachment {
+class engine_attachment {
 public:
-    symbol_attachment() noexcept : session_(platform::open_symbol_session()) {}
-    ~symbol_attachment() { platform::close_symbol_session(session_); }
-    symbol_attachment(const symbol_attachment&) = delete;
-    symbol_attachment& operator=(const symbol_attachment&) = delete;
+    engine_attachment() noexcept : session_(platform::open_symbol_session()) {}
+    ~engine_attachment() { platform::close_symbol_session(session_); }
+    engine_attachment(const engine_attachment&) = delete;
+    engine_attachment& operator=(const engine_attachment&) = delete;
 
     bool ready() const noexcept { return session_ != nullptr; }
     platform::symbol_session& session() const noexcept { return *session_; }
@@ -29,9 +29,9 @@ private:
 // the address in hexadecimal), then " at <file>:<line>" when both are known,
 // else " in <module>" when the object is known. Appends nothing when the
 // attachment is not ready.
-void append_frame_text(std::string& out, const symbol_attachment& attachment,
+void append_frame_text(std::string& out, const engine_attachment& attachment,
                        const void* address);
 
 }  // namespace tarvik::stacktrace::detail
 
-#endif  // TARVIK_LIBS_STACKTRACE_SRC_SYMBOL_ATTACHMENT_HPP
+#endif  // TARVIK_LIBS_STACKTRACE_SRC_ENGINE_ATTACHMENT_HPP

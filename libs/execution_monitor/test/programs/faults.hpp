@@ -1,0 +1,87 @@
+// Faulting functions shared by the test programs: each one does one
+// forbidden thing for real.
+#ifndef TARVIK_EXECUTION_MONITOR_TEST_PROGRAMS_FAULTS_HPP
+#define TARVIK_EXECUTION_MONITOR_TEST_PROGRAMS_FAULTS_HPP
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include <tarvik/execution_monitor/fpe.hpp>
+
+namespace faults {
+
+inline volatile int zero = 0;
+inline volatile double zero_fp = 0.0;
+inline volatile bool stop_recursion = false;
+
+// The address of the access-violation examples.
+constexpr std::uintptr_t low_address = 0x10;
+
+inline int write_low_address() {
+    int volatile* volatile target = reinterpret_cast<int volatile*>(low_address);
+    *target = 1;
+    return 0;
+}
+
+inline int read_null() {
+    int volatile* volatile pointer = nullptr;
+    return *pointer;
+}
+
+// A page that may be read but not written; printed so that a test can find
+// the address in the report.
+inline int write_read_only_page(bool print_address) {
+    void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return 99;
+    if (print_address) {
+        std::printf("page %lx\n", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(page)));
+        std::fflush(stdout);
+    }
+    *static_cast<int volatile*>(page) = 1;
+    return 0;
+}
+
+inline int divide_integer_by_zero() { return 10 / zero; }
+
+// Traps the division by zero itself: the program entry asks for no traps.
+inline int divide_float_by_zero(bool enable_trap) {
+    if (enable_trap) tarvik::fpe::enable(tarvik::fpe::divide_by_zero);
+    volatile double result = 1.0 / zero_fp;
+    return result > 1.0 ? 1 : 0;  // 1: untrapped, the quotient is infinity
+}
+
+inline int illegal_instruction() {
+    __asm__ volatile("ud2");
+    return 0;
+}
+
+inline int breakpoint_instruction() {
+    __asm__ volatile("int3");
+    return 0;
+}
+
+// A mapping whose file shrank under it: touching it is a bus error.
+inline int touch_missing_page() {
+    int fd = memfd_create("tarvik-bus-error", 0);
+    if (fd < 0 || ftruncate(fd, 4096) != 0) return 99;
+    void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (page == MAP_FAILED || ftruncate(fd, 0) != 0) return 99;
+    close(fd);
+    return *static_cast<int volatile*>(page);
+}
+
+[[gnu::noinline]] inline int recurse(int depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (stop_recursion) return frame[0];
+    return recurse(depth + 1) + frame[0];
+}
+
+inline int overflow_stack() { return recurse(0); }
+
+}  // namespace faults
+
+#endif

@@ -51,7 +51,7 @@ TEST(FaultTranslation, SignalsAndTheirCodesMapToTheFaultTable) {
 TEST(FaultTranslation, AccessViolationCarriesDirectionAndAddress) {
     signal_fault f = fault(SIGSEGV, SEGV_MAPERR);
     f.address = 0x10;
-    f.stack_pointer = 0x7ff000000000;
+    f.stack_pointer = 0xbff00000;
     f.write_access = true;
     tarvik::detail::fault_information details;
     ASSERT_EQ(translate_fault(f, &details), codes::access_violation);
@@ -68,7 +68,7 @@ TEST(FaultTranslation, AccessViolationCarriesDirectionAndAddress) {
 
 TEST(FaultTranslation, AFaultNextToTheStackPointerIsAStackOverflow) {
     signal_fault f = fault(SIGSEGV, SEGV_MAPERR);
-    f.stack_pointer = 0x7ff000100000;
+    f.stack_pointer = 0xbff10000;
     tarvik::detail::fault_information details;
     for (std::uintptr_t address : {f.stack_pointer - 8, f.stack_pointer, f.stack_pointer - stack_overflow_reach}) {
         f.address = address;

@@ -4,6 +4,9 @@
 
 #include <signal.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -17,10 +20,13 @@ using test_support::run_child;
 
 constexpr char errors_line[] = "******** errors detected; see standard output for details ********";
 
-child_result run_program(std::string const& what, environment_changes env = {}) {
+child_result run_program(std::string const& what, environment_changes env = {},
+                         std::vector<std::string> const& more = {}) {
     env.emplace("TARVIK_TEST_CATCH_SYSTEM_ERRORS", std::nullopt);
     env.emplace("TARVIK_PRG_MON_CONFIRM", std::nullopt);
-    return run_child(MONITORED_PROGRAM_PATH, {what}, env);
+    std::vector<std::string> arguments{what};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return run_child(MONITORED_PROGRAM_PATH, arguments, env);
 }
 
 using lines = std::vector<std::string>;
@@ -98,6 +104,20 @@ TEST(ProgramEntry, FaultsAreNotCaughtWhenTheVariableSaysNo) {
     }
     // Only the exact value "no" turns catching off.
     EXPECT_EQ(run_program("read_null", {{"TARVIK_TEST_CATCH_SYSTEM_ERRORS", "No"}}).exit_code, 200);
+}
+
+TEST(ProgramEntry, AMonitorThatCannotPrepareItsRunIsReportedAsSuch) {
+    // Started from a handler that runs on the alternate signal stack, the
+    // monitor cannot install its own stack.
+    child_result const c = run_program("return0", {}, {"on_alternate_stack"});
+    EXPECT_EQ(c.exit_code, 200);
+    EXPECT_EQ(c.out_lines(), (lines{"", "**** failed to initialize execution monitor.",
+                                    "**** expression at fault: sigaltstack",
+                                    "**** error(" + std::to_string(EPERM) + "): " + std::strerror(EPERM)}));
+    EXPECT_EQ(c.err_lines(), lines{errors_line});
+    // Without system-error catching nothing needs preparing.
+    EXPECT_EQ(run_program("return0", {{"TARVIK_TEST_CATCH_SYSTEM_ERRORS", "no"}}, {"on_alternate_stack"}).exit_code,
+              0);
 }
 
 TEST(ProgramEntry, AbortIsNotAFault) {

@@ -2,6 +2,8 @@
 // the floating-point scope of a run.
 #include <tarvik/execution_monitor/execution_monitor.hpp>
 
+#include <cxxabi.h>
+
 #include <cstring>
 #include <exception>
 #include <new>
@@ -133,6 +135,8 @@ int execution_monitor::execute(function<int()> const& F) {
         return 0;
     } catch (execution_exception const&) {
         throw;
+    } catch (abi::__forced_unwind const&) {
+        throw;  // a cancelled or exiting thread must finish unwinding: it is not a failure of F
     } catch (...) {
         report_failure(execution_exception::cpp_exception, "unknown type");
     }

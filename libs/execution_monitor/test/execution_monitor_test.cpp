@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
@@ -217,6 +219,25 @@ TEST(ExceptionTranslators, ErasingASharedTagRemovesEveryLinkAndEmptyChainsAreFin
     EXPECT_EQ(calls, 1);
     monitor.erase_exception_translator("kept");
     EXPECT_EQ(run(monitor, []() -> int { throw domain_problem{1}; }).text, "unknown type");
+}
+
+TEST(ExecutionMonitor, AThreadThatExitsInsideARunEndsNormally) {
+    // Thread exit unwinds the stack with a special exception that must not
+    // be caught for good; the monitor lets it pass.
+    static bool after_run = false;
+    pthread_t thread;
+    auto body = [](void*) -> void* {
+        tarvik::execution_monitor monitor;
+        try {
+            monitor.execute([]() -> int { pthread_exit(nullptr); });
+        } catch (execution_exception const&) {
+        }
+        after_run = true;
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, nullptr, body, nullptr), 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    EXPECT_FALSE(after_run);
 }
 
 TEST(ExecutionMonitor, RunsOnSeveralThreadsKeepTheirOwnTexts) {

@@ -120,8 +120,6 @@ private:
     Translator translator_;
 };
 
-class system_signal_exception;
-
 }  // namespace detail
 
 class TARVIK_PRG_EXEC_MONITOR_DECL execution_monitor {
@@ -163,8 +161,6 @@ public:
     void erase_exception_translator(unit_test::const_string tag) noexcept;
 
 private:
-    friend class detail::system_signal_exception;
-
     // The guarded call of `execute`: runs the chain (or F) under the fault
     // handlers and the time limit.
     int catch_signals(function<int()> const& F);

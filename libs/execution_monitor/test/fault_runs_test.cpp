@@ -35,6 +35,10 @@ TEST(FaultRuns, EachFaultKindIsReportedWithItsKindAndText) {
                   "225 access to a memory page that is not present",
                   "225 stack overflow",
                   "210 floating point divide by zero",
+                  "210 operand of floating point operation is denormal",
+                  "210 exponent of a floating-point operation is greater than the magnitude allowed by the "
+                  "corresponding type",
+                  "210 floating point error",
                   "returned 1",
                   "state restored",
               }));

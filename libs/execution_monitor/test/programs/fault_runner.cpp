@@ -87,6 +87,12 @@ int main(int argc, char** argv) {
         run(monitor, &faults::overflow_stack);
         monitor.detect_fp_exceptions = tarvik::fpe::divide_by_zero;
         run(monitor, &divide_float_by_zero);
+        monitor.detect_fp_exceptions = tarvik::fpe::denormal;
+        run(monitor, &faults::use_denormal_operand);
+        monitor.detect_fp_exceptions = tarvik::fpe::overflow;
+        run(monitor, &faults::overflow_float);
+        monitor.detect_fp_exceptions = tarvik::fpe::invalid;
+        run(monitor, &faults::invalid_float_operation);
         monitor.detect_fp_exceptions = 0;
         run(monitor, &divide_float_by_zero);  // not trapped: 1/0 is infinity
     } else if (scenario == "repeat") {

@@ -57,6 +57,23 @@ TARVIK_DELIBERATE_FAULT inline int divide_float_by_zero(bool enable_trap) {
     return result > 1.0 ? 1 : 0;  // 1: untrapped, the quotient is infinity
 }
 
+inline volatile double tiny = 1e-310;  // denormal
+inline volatile double huge = 1e308;
+
+// Each of these raises one floating-point exception (a trap when enabled).
+TARVIK_DELIBERATE_FAULT inline int use_denormal_operand() {
+    volatile double result = tiny * 2.0;
+    return result > 0.0 ? 1 : 0;
+}
+TARVIK_DELIBERATE_FAULT inline int overflow_float() {
+    volatile double result = huge * 10.0;
+    return result > 0.0 ? 1 : 0;
+}
+TARVIK_DELIBERATE_FAULT inline int invalid_float_operation() {
+    volatile double result = zero_fp / zero_fp;
+    return result == result ? 1 : 0;
+}
+
 TARVIK_DELIBERATE_FAULT inline int illegal_instruction() {
     __asm__ volatile("ud2");
     return 0;

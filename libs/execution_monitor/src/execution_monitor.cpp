@@ -84,6 +84,12 @@ execution_monitor::execution_monitor()
 
 execution_monitor::~execution_monitor() = default;
 
+// The unwinding of an exiting thread is caught by reference below, though
+// no object of its type exists: the null check of the sanitizer builds is
+// off for this function so that it does not report that standard idiom.
+#if defined(__GNUC__)
+__attribute__((no_sanitize("null")))
+#endif
 int execution_monitor::execute(function<int()> const& F) {
     if (debug::under_debugger()) catch_system_errors = false;  // the debugger takes the faults
 

@@ -107,16 +107,16 @@ TEST(ProgramEntry, FaultsAreNotCaughtWhenTheVariableSaysNo) {
 }
 
 TEST(ProgramEntry, AMonitorThatCannotPrepareItsRunIsReportedAsSuch) {
-    // Started from a handler that runs on the alternate signal stack, the
-    // monitor cannot install its own stack.
-    child_result const c = run_program("return0", {}, {"on_alternate_stack"});
+    // The program registers its own running stack as alternate stack, so the
+    // monitor cannot switch stacks.
+    child_result const c = run_program("return0", {}, {"inside_alternate_stack"});
     EXPECT_EQ(c.exit_code, 200);
     EXPECT_EQ(c.out_lines(), (lines{"", "**** failed to initialize execution monitor.",
                                     "**** expression at fault: sigaltstack",
                                     "**** error(" + std::to_string(EPERM) + "): " + std::strerror(EPERM)}));
     EXPECT_EQ(c.err_lines(), lines{errors_line});
     // Without system-error catching nothing needs preparing.
-    EXPECT_EQ(run_program("return0", {{"TARVIK_TEST_CATCH_SYSTEM_ERRORS", "no"}}, {"on_alternate_stack"}).exit_code,
+    EXPECT_EQ(run_program("return0", {{"TARVIK_TEST_CATCH_SYSTEM_ERRORS", "no"}}, {"inside_alternate_stack"}).exit_code,
               0);
 }
 

@@ -1,8 +1,9 @@
 // A program run under the program entry; argv[1] names what its cpp_main
 // does. The tests run it and check its exit code and standard streams.
 #include <signal.h>
-#include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -36,36 +37,23 @@ int cpp_main(int argc, char** argv) {
     return 100;
 }
 
-// Runs the entry from a signal handler that is on the alternate signal
-// stack already: the monitor cannot switch stacks there, a real failure of
-// its preparation.
-int handler_argc = 0;
-char** handler_argv = nullptr;
-void run_entry_in_handler(int) {
-    int const code = tarvik::prg_exec_monitor_main(&cpp_main, handler_argc, handler_argv);
-    std::exit(code);
-}
-
-int run_on_alternate_stack(int argc, char** argv) {
-    static char stack_memory[256 * 1024];
-    stack_t stack{};
-    stack.ss_sp = stack_memory;
-    stack.ss_size = sizeof(stack_memory);
-    sigaltstack(&stack, nullptr);
-    struct sigaction action {};
-    action.sa_handler = &run_entry_in_handler;
-    action.sa_flags = SA_ONSTACK;
-    sigaction(SIGUSR1, &action, nullptr);
-    handler_argc = argc;
-    handler_argv = argv;
-    raise(SIGUSR1);
-    return 99;  // not reached
+// Registers a region around the current stack pointer as the alternate
+// signal stack: the thread then counts as running on its alternate stack, and
+// the monitor cannot install one of its own (a real failure of its
+// preparation). No signal may arrive afterwards.
+void pretend_to_run_on_the_alternate_stack() {
+    char anchor = 0;
+    constexpr std::size_t reach = 64 * 1024;
+    stack_t region{};
+    region.ss_sp = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(&anchor) - reach);
+    region.ss_size = 2 * reach;
+    sigaltstack(&region, nullptr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     argv_given_to_entry = argv;
-    if (argc > 2 && std::strcmp(argv[2], "on_alternate_stack") == 0) return run_on_alternate_stack(argc, argv);
+    if (argc > 2 && std::strcmp(argv[2], "inside_alternate_stack") == 0) pretend_to_run_on_the_alternate_stack();
     return tarvik::prg_exec_monitor_main(&cpp_main, argc, argv);
 }

@@ -111,9 +111,10 @@ TEST(ProgramEntry, AMonitorThatCannotPrepareItsRunIsReportedAsSuch) {
     // monitor cannot switch stacks.
     child_result const c = run_program("return0", {}, {"inside_alternate_stack"});
     EXPECT_EQ(c.exit_code, 200);
+    std::string error_line = "**** error(";
+    error_line.append(std::to_string(EPERM)).append("): ").append(std::strerror(EPERM));
     EXPECT_EQ(c.out_lines(), (lines{"", "**** failed to initialize execution monitor.",
-                                    "**** expression at fault: sigaltstack",
-                                    "**** error(" + std::to_string(EPERM) + "): " + std::strerror(EPERM)}));
+                                    "**** expression at fault: sigaltstack", error_line}));
     EXPECT_EQ(c.err_lines(), lines{errors_line});
     // Without system-error catching nothing needs preparing.
     EXPECT_EQ(run_program("return0", {{"TARVIK_TEST_CATCH_SYSTEM_ERRORS", "no"}}, {"inside_alternate_stack"}).exit_code,

@@ -73,6 +73,13 @@ TEST(FaultRuns, AnInnerRunThatDeclinesLeavesTheFaultToTheOuterRun) {
     EXPECT_EQ(c.out_lines(), (lines{"225 memory access violation", "state restored"}));
 }
 
+TEST(FaultRuns, UnderADebuggerTheMonitorLeavesFaultsToIt) {
+    child_result const c = run_child(FAULT_RUNNER_PATH, {"under_debugger", TEST_DEBUGGER_PATH});
+    EXPECT_EQ(c.exit_code, 0) << c.err;
+    EXPECT_EQ(c.out_lines(), (lines{"under_debugger: 1", "attach_debugger: 0", "after break", "returned 3",
+                                    "catch_system_errors: 0", "under_debugger: 0", "state restored"}));
+}
+
 TEST(FaultRuns, AutoStartedDebuggerTakesOverTheFault) {
     // The debugger attaches, then the fault runs again under it; the test
     // debugger detaches at once, so the fault ends the process.

@@ -4,6 +4,9 @@
 // alternate stack and the trapped floating-point exceptions are what they
 // were before, and says so.
 #include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +16,8 @@
 #include <tarvik/execution_monitor.hpp>
 
 #include "faults.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -139,6 +144,23 @@ int main(int argc, char** argv) {
         // the fault is left to it (this one detaches, so the fault ends the process).
         monitor.auto_start_debugger = true;
         run(monitor, &faults::write_low_address);
+    } else if (scenario == "under_debugger" && argc > 2) {
+        // A debugger that stays attached (argv[2] is the test debugger).
+        std::string const pid = std::to_string(getpid());
+        char* const debugger_argv[] = {argv[2], const_cast<char*>("stay"), const_cast<char*>(pid.c_str()), nullptr};
+        pid_t debugger = 0;
+        if (posix_spawn(&debugger, argv[2], nullptr, nullptr, debugger_argv, environ) != 0) return 3;
+        prctl(PR_SET_PTRACER, static_cast<unsigned long>(debugger), 0, 0, 0);
+        for (int i = 0; i < 500 && !tarvik::debug::under_debugger(); ++i) usleep(10000);
+        std::printf("under_debugger: %d\n", tarvik::debug::under_debugger());
+        std::printf("attach_debugger: %d\n", tarvik::debug::attach_debugger(true));
+        tarvik::debug::debugger_break();  // the debugger swallows the breakpoint
+        std::printf("after break\n");
+        run(monitor, [] { return 3; });
+        std::printf("catch_system_errors: %d\n", monitor.catch_system_errors);
+        kill(debugger, SIGTERM);  // its end detaches it
+        waitpid(debugger, nullptr, 0);
+        std::printf("under_debugger: %d\n", tarvik::debug::under_debugger());
     } else {
         std::printf("unknown scenario\n");
         return 2;

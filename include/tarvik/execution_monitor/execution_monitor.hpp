@@ -149,8 +149,13 @@ public:
     // `execute` for a function returning nothing. `F` must outlive the call.
     void vexecute(function<void()> const& F);
 
-    // Registers a translator for exceptions of `ExceptionType`; it runs
-    // before the monitor's own clauses, most recent registration first.
+    // Registers `translator`, a callable taking `ExceptionType const&`, for
+    // exceptions of that type thrown by the monitored function. Translators
+    // see an exception before the monitor's own clauses; the newest link
+    // wraps the older ones, so among links for the same type the oldest
+    // catches first. A translator usually throws something else; when it
+    // returns, the run returns 0. `tag` names the link for
+    // `erase_exception_translator`. Throws std::bad_alloc.
     template <typename ExceptionType, typename Translator>
     void register_exception_translator(Translator translator, unit_test::const_string tag = {}) {
         translator_chain_ = std::make_shared<detail::translator_holder<ExceptionType, Translator>>(

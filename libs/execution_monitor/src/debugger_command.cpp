@@ -1,0 +1,75 @@
+#include "debugger_command.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+namespace tarvik::detail {
+namespace {
+
+constexpr std::size_t max_integer_conversions = 2;  // the process id and the descriptor
+
+bool is_flag(char c) noexcept { return c == '-' || c == '+' || c == ' ' || c == '0' || c == '#'; }
+bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+bool is_integer_conversion(char c) noexcept { return c != '\0' && std::strchr("diuxXo", c) != nullptr; }
+bool is_blank(char c) noexcept { return c == ' ' || c == '\t' || c == '\n'; }
+
+}  // namespace
+
+bool is_valid_debugger_format(char const* format) noexcept {
+    if (format == nullptr) return false;
+    std::size_t conversions = 0;
+    char const* p = format;
+    for (; *p != '\0'; ++p) {
+        if (static_cast<std::size_t>(p - format) >= debugger_command_capacity - 1) return false;
+        if (*p != '%') continue;
+        ++p;
+        if (*p == '%') continue;
+        while (is_flag(*p)) ++p;
+        while (is_digit(*p)) ++p;
+        if (!is_integer_conversion(*p)) return false;  // also a lone '%' at the end
+        if (++conversions > max_integer_conversions) return false;
+    }
+    return true;
+}
+
+bool expand_debugger_command(char const* format, long pid, int ready_fd,
+                             char (&out)[debugger_command_capacity]) noexcept {
+    if (!is_valid_debugger_format(format)) return false;
+#if defined(__GNUC__)
+#  pragma GCC diagnostic push
+#  pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#  pragma GCC diagnostic ignored "-Wformat-security"
+#endif
+    // Validated above: at most two int conversions, so the call reads no
+    // argument it is not given.
+    int const written = std::snprintf(out, sizeof(out), format, static_cast<int>(pid), ready_fd);
+#if defined(__GNUC__)
+#  pragma GCC diagnostic pop
+#endif
+    return written >= 0 && static_cast<std::size_t>(written) < sizeof(out);
+}
+
+std::size_t split_debugger_command(char* line, char* (&argv)[debugger_max_arguments + 1]) noexcept {
+    std::size_t count = 0;
+    char* read = line;
+    while (*read != '\0' && count < debugger_max_arguments) {
+        while (is_blank(*read)) ++read;
+        if (*read == '\0') break;
+        char* write = read;
+        argv[count++] = write;
+        bool quoted = false;
+        for (; *read != '\0' && (quoted || !is_blank(*read)); ++read) {
+            if (*read == '"') {
+                quoted = !quoted;
+            } else {
+                *write++ = *read;
+            }
+        }
+        if (*read != '\0') ++read;  // step over the blank that ended the word
+        *write = '\0';
+    }
+    argv[count] = nullptr;
+    return count;
+}
+
+}  // namespace tarvik::detail

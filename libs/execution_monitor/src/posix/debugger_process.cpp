@@ -1,0 +1,138 @@
+// Debugger presence and start-up on Linux: the tracer recorded in
+// /proc/self/status, SIGTRAP as the breakpoint, and a debugger program
+// started without a shell that signals a pipe when it is ready.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "../platform.hpp"
+
+extern char** environ;
+
+namespace tarvik::monitor_platform {
+namespace {
+
+constexpr char status_path[] = "/proc/self/status";
+constexpr char tracer_field[] = "\nTracerPid:";
+constexpr int ready_poll_interval_ms = 50;  // how often a silent debugger is checked on
+
+void close_quietly(int fd) noexcept {
+    if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
+int tracer_pid(long* pid) noexcept {
+    *pid = 0;
+    int const fd = ::open(status_path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    // The status file is a few kilobytes; the tracer line is near its start.
+    char text[4096];
+    std::size_t length = 0;
+    for (;;) {
+        ssize_t const got = ::read(fd, text + length, sizeof(text) - 1 - length);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        length += static_cast<std::size_t>(got);
+        if (length == sizeof(text) - 1) break;
+    }
+    ::close(fd);
+    text[length] = '\0';
+    char const* field = std::strstr(text, tracer_field);
+    if (field == nullptr) return ENOENT;
+    long value = 0;
+    for (char const* p = field + sizeof(tracer_field) - 1; *p != '\n' && *p != '\0'; ++p) {
+        if (*p >= '0' && *p <= '9') value = value * 10 + (*p - '0');
+    }
+    *pid = value;
+    return 0;
+}
+
+void raise_breakpoint() noexcept { ::raise(SIGTRAP); }
+
+long process_id() noexcept { return static_cast<long>(::getpid()); }
+
+int make_ready_pipe(int* read_fd, int* write_fd) noexcept {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+    *read_fd = fds[0];
+    *write_fd = fds[1];
+    return 0;
+}
+
+void close_ready_pipe(int read_fd, int write_fd) noexcept {
+    close_quietly(read_fd);
+    close_quietly(write_fd);
+}
+
+debugger_outcome start_debugger(char* const argv[], int ready_read_fd, int ready_write_fd) noexcept {
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        close_quietly(ready_read_fd);
+        close_quietly(ready_write_fd);
+        return debugger_outcome::failed;
+    }
+    // Duplicating a descriptor onto itself clears its close-on-exec flag in
+    // the child only: the debugger inherits the write end and nothing else
+    // of ours, while other threads that start programs do not.
+    posix_spawn_file_actions_adddup2(&actions, ready_write_fd, ready_write_fd);
+    pid_t child = 0;
+    int const spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close_quietly(ready_write_fd);  // the child's copy is the only one left: EOF when it exits
+    if (spawned != 0) {
+        close_quietly(ready_read_fd);
+        return debugger_outcome::failed;
+    }
+    // Where the kernel restricts tracing to ancestors, let this debugger in
+    // (and only it). Without that restriction the call fails harmlessly.
+    ::prctl(PR_SET_PTRACER, static_cast<unsigned long>(child), 0, 0, 0);
+
+    debugger_outcome outcome = debugger_outcome::failed;
+    for (;;) {
+        pollfd ready{ready_read_fd, POLLIN, 0};
+        int const polled = ::poll(&ready, 1, ready_poll_interval_ms);
+        if (polled < 0 && errno != EINTR) break;
+        if (polled > 0) {
+            char byte;
+            ssize_t const got = ::read(ready_read_fd, &byte, 1);
+            if (got == 1) {
+                outcome = debugger_outcome::ready;
+                break;
+            }
+            if (got == 0) {
+                // All write ends are closed: the debugger closed its copy or
+                // ended. It may still have attached.
+                long tracer = 0;
+                outcome = tracer_pid(&tracer) == 0 && tracer != 0 ? debugger_outcome::ready : debugger_outcome::exited;
+                break;
+            }
+        }
+        long tracer = 0;
+        if (tracer_pid(&tracer) == 0 && tracer != 0) {
+            outcome = debugger_outcome::ready;
+            break;
+        }
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            outcome = debugger_outcome::exited;
+            break;
+        }
+    }
+    ::close(ready_read_fd);
+    if (outcome != debugger_outcome::ready) {
+        ::prctl(PR_SET_PTRACER, 0UL, 0, 0, 0);
+        int status = 0;
+        ::waitpid(child, &status, WNOHANG);  // reap it if it has ended
+    }
+    return outcome;
+}
+
+}  // namespace tarvik::monitor_platform

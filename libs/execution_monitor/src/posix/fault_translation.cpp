@@ -1,0 +1,111 @@
+#include "fault_translation.hpp"
+
+#include <ucontext.h>
+
+namespace tarvik::monitor_platform {
+namespace {
+
+namespace code = detail::fault_codes;
+
+// x86 exception bits, in the order of the x87 status word and MXCSR.
+constexpr unsigned fp_invalid = 0x01;
+constexpr unsigned fp_denormal = 0x02;
+constexpr unsigned x87_stack_fault_bit = 0x40;  // status word SF
+constexpr unsigned fp_exception_bits = 0x3F;
+constexpr unsigned sse_mask_shift = 7;
+
+// Page fault error code (the trap's error code register): bit 1 write, bit 4 fetch.
+constexpr unsigned long page_fault_write = 0x2;
+constexpr unsigned long page_fault_fetch = 0x10;
+
+// Access words of an access violation record.
+constexpr std::uintptr_t access_read = 0;
+constexpr std::uintptr_t access_write = 1;
+constexpr std::uintptr_t access_execute = 8;
+
+bool near_stack_pointer(signal_fault const& f) noexcept {
+    if (f.stack_pointer == 0 || f.address == 0) return false;
+    std::uintptr_t const distance =
+        f.address < f.stack_pointer ? f.stack_pointer - f.address : f.address - f.stack_pointer;
+    return distance <= stack_overflow_reach;
+}
+
+std::uint32_t segmentation_fault(signal_fault const& f, detail::fault_information* details) noexcept {
+    if (near_stack_pointer(f)) return code::stack_overflow;
+    details->parameter_count = 2;
+    details->parameters[0] = f.instruction_fetch ? access_execute : f.write_access ? access_write : access_read;
+    details->parameters[1] = f.address;  // 0 for a general protection fault: no address detail
+    return code::access_violation;
+}
+
+std::uint32_t floating_point_fault(signal_fault const& f) noexcept {
+    switch (f.signal_code) {
+        case FPE_INTDIV: return code::int_divide_by_zero;
+        case FPE_INTOVF: return code::int_overflow;
+        case FPE_FLTSUB: return code::array_bounds_exceeded;
+        default: break;
+    }
+    // The kernel folds a denormal operand into "underflow" and an x87 stack
+    // fault into "invalid"; the units' own status tells them apart.
+    if (f.fp_pending == fp_denormal) return code::flt_denormal_operand;
+    if ((f.fp_pending & fp_invalid) != 0 && f.x87_stack_fault) return code::flt_stack_check;
+    switch (f.signal_code) {
+        case FPE_FLTDIV: return code::flt_divide_by_zero;
+        case FPE_FLTOVF: return code::flt_overflow;
+        case FPE_FLTUND: return code::flt_underflow;
+        case FPE_FLTRES: return code::flt_inexact_result;
+        case FPE_FLTINV: return code::flt_invalid_operation;
+        default: return code::flt_multiple_faults;  // undiagnosed floating-point trap
+    }
+}
+
+}  // namespace
+
+std::uint32_t translate_fault(signal_fault const& f, detail::fault_information* details) noexcept {
+    *details = detail::fault_information{};
+    switch (f.signal_number) {
+        case SIGSEGV: return segmentation_fault(f, details);
+        case SIGBUS:
+            return f.signal_code == BUS_ADRALN ? code::datatype_misalignment : code::in_page_error;
+        case SIGFPE: return floating_point_fault(f);
+        case SIGILL:
+            return f.signal_code == ILL_PRVOPC || f.signal_code == ILL_PRVREG ? code::privileged_instruction
+                                                                               : code::illegal_instruction;
+        case SIGTRAP: return code::breakpoint;
+        default: return code::none;
+    }
+}
+
+signal_fault describe_signal(int signal_number, siginfo_t const* info, void const* ucontext) noexcept {
+    signal_fault f;
+    f.signal_number = signal_number;
+    f.signal_code = info->si_code;
+    f.address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    auto const* uc = static_cast<ucontext_t const*>(ucontext);
+    if (uc == nullptr) return f;
+    greg_t const* regs = uc->uc_mcontext.gregs;
+#if defined(__x86_64__)
+    f.stack_pointer = static_cast<std::uintptr_t>(regs[REG_RSP]);
+#else
+    f.stack_pointer = static_cast<std::uintptr_t>(regs[REG_ESP]);
+#endif
+    unsigned long const error = static_cast<unsigned long>(regs[REG_ERR]);
+    f.write_access = (error & page_fault_write) != 0;
+    f.instruction_fetch = (error & page_fault_fetch) != 0;
+    if (signal_number == SIGFPE && uc->uc_mcontext.fpregs != nullptr) {
+#if defined(__x86_64__)
+        auto const* fp = uc->uc_mcontext.fpregs;
+        unsigned const x87 = fp->swd & ~fp->cwd & fp_exception_bits;
+        unsigned const sse = fp->mxcsr & ~(fp->mxcsr >> sse_mask_shift) & fp_exception_bits;
+        f.fp_pending = x87 | sse;
+        f.x87_stack_fault = (fp->swd & x87_stack_fault_bit) != 0;
+#else
+        auto const* fp = uc->uc_mcontext.fpregs;
+        f.fp_pending = static_cast<unsigned>(fp->sw & ~fp->cw) & fp_exception_bits;
+        f.x87_stack_fault = (fp->sw & x87_stack_fault_bit) != 0;
+#endif
+    }
+    return f;
+}
+
+}  // namespace tarvik::monitor_platform

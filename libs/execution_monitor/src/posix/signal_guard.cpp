@@ -1,0 +1,208 @@
+// The guarded call on Linux: fault signals stand in for structured exceptions.
+//
+// Each thread keeps a stack of its running guarded calls (innermost first).
+// The handler translates the fault and offers it to their filters in turn;
+// the one that takes it is left by siglongjmp, which also restores the
+// signal mask saved by its sigsetjmp. The record of the fault is then raised
+// as an ordinary exception by the caller, in ordinary code.
+//
+// The dispositions are process-wide: the first guarded call of the process
+// installs the handler for the five fault signals, the last one to end puts
+// back what was there before. Faults that no filter takes go to that saved
+// disposition.
+#include <pthread.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <mutex>
+
+#include "../platform.hpp"
+#include "fault_translation.hpp"
+
+namespace tarvik::monitor_platform {
+namespace {
+
+constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
+constexpr std::size_t fault_signal_count = sizeof(fault_signals) / sizeof(fault_signals[0]);
+constexpr std::size_t minimum_alternate_stack = 64 * 1024;  // room for the filter and a debugger start
+
+struct guard_frame {
+    sigjmp_buf resume;
+    guard_settings const* settings;
+    guard_frame* outer;
+    // Set by the handler before jumping here: how many inner frames the jump abandoned.
+    volatile std::size_t abandoned_frames;
+};
+
+// Invariant: innermost_frame is the newest running guarded call of this
+// thread, or null. Initial-exec TLS: the handler may run on any thread and
+// must not allocate to find it.
+thread_local guard_frame* innermost_frame __attribute__((tls_model("initial-exec"))) = nullptr;
+
+// Invariant: handlers_installed == number of running guarded calls in the
+// process (of all threads); saved_actions hold the dispositions from before
+// the first of them. Guarded by installation_lock (never taken in a handler).
+std::mutex installation_lock;
+std::size_t handlers_installed = 0;
+struct sigaction saved_actions[fault_signal_count];
+
+std::size_t signal_index(int signal_number) noexcept {
+    for (std::size_t i = 0; i < fault_signal_count; ++i) {
+        if (fault_signals[i] == signal_number) return i;
+    }
+    return 0;
+}
+
+// Hands a fault that no guarded call takes to the disposition from before.
+void pass_on(int signal_number, siginfo_t* info, void* ucontext) noexcept {
+    struct sigaction const& before = saved_actions[signal_index(signal_number)];
+    if ((before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction != nullptr) {
+        before.sa_sigaction(signal_number, info, ucontext);
+        return;
+    }
+    if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+        before.sa_handler(signal_number);
+        return;
+    }
+    // Default or ignored: a hardware fault raises itself again when the
+    // handler returns, this time under the old disposition (the kernel does
+    // not let a synchronous fault be ignored). A signal sent by a process is
+    // sent again, unless it was ignored.
+    struct sigaction plain = {};
+    plain.sa_handler = before.sa_handler;
+    sigemptyset(&plain.sa_mask);
+    sigaction(signal_number, &plain, nullptr);
+    if (info->si_code <= 0 && before.sa_handler == SIG_DFL) raise(signal_number);
+}
+
+void on_fault_signal(int signal_number, siginfo_t* info, void* ucontext) {
+    int const saved_errno = errno;
+    // Only faults of the processor are taken; a fault signal sent by a
+    // process (si_code <= 0) is not a fault of the monitored code.
+    if (info->si_code > 0) {
+        detail::fault_information details;
+        std::uint32_t const code = translate_fault(describe_signal(signal_number, info, ucontext), &details);
+        std::size_t passed = 0;
+        for (guard_frame* frame = innermost_frame; frame != nullptr; frame = frame->outer, ++passed) {
+            int const decision = frame->settings->filter(frame->settings->filter_context, code, details);
+            if (decision == detail::execute_handler) {
+                frame->abandoned_frames = passed;
+                innermost_frame = frame;
+                siglongjmp(frame->resume, 1);
+            }
+            if (decision == detail::continue_execution) {
+                errno = saved_errno;
+                return;
+            }
+        }
+    }
+    pass_on(signal_number, info, ucontext);
+    errno = saved_errno;
+}
+
+int install_handlers(bool on_alternate_stack, char const** failed_call) noexcept {
+    std::lock_guard<std::mutex> lock(installation_lock);
+    if (handlers_installed == 0) {
+        struct sigaction action = {};
+        action.sa_sigaction = &on_fault_signal;
+        action.sa_flags = SA_SIGINFO | (on_alternate_stack ? SA_ONSTACK : 0);
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < fault_signal_count; ++i) {
+            if (sigaction(fault_signals[i], &action, &saved_actions[i]) != 0) {
+                int const error = errno;
+                while (i-- > 0) sigaction(fault_signals[i], &saved_actions[i], nullptr);
+                *failed_call = "sigaction";
+                return error;
+            }
+        }
+    } else if (on_alternate_stack) {
+        // A handler installed by a run without an alternate stack must now
+        // use one; SA_ONSTACK is harmless for threads that have none.
+        struct sigaction action = {};
+        action.sa_sigaction = &on_fault_signal;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        for (int signal_number : fault_signals) sigaction(signal_number, &action, nullptr);
+    }
+    ++handlers_installed;
+    return 0;
+}
+
+void uninstall_handlers(std::size_t runs_ended) noexcept {
+    std::lock_guard<std::mutex> lock(installation_lock);
+    handlers_installed -= std::min(runs_ended, handlers_installed);
+    if (handlers_installed == 0) {
+        for (std::size_t i = 0; i < fault_signal_count; ++i) sigaction(fault_signals[i], &saved_actions[i], nullptr);
+    }
+}
+
+// Puts everything back when a guarded call ends, whichever way it ends.
+class guard_scope {
+public:
+    guard_scope(guard_frame* frame, stack_t const& previous_stack, bool stack_changed) noexcept
+        : frame_(frame), previous_stack_(previous_stack), stack_changed_(stack_changed) {}
+    guard_scope(guard_scope const&) = delete;
+    guard_scope& operator=(guard_scope const&) = delete;
+    ~guard_scope() {
+        innermost_frame = frame_->outer;
+        if (stack_changed_) sigaltstack(&previous_stack_, nullptr);
+        uninstall_handlers(1 + frame_->abandoned_frames);
+    }
+
+private:
+    guard_frame* frame_;
+    stack_t previous_stack_;
+    bool stack_changed_;
+};
+
+}  // namespace
+
+std::size_t alternate_stack_size() noexcept {
+    long const minimum = sysconf(_SC_MINSIGSTKSZ);
+    std::size_t const wanted = minimum > 0 ? 4 * static_cast<std::size_t>(minimum) : 0;
+    return std::max(minimum_alternate_stack, wanted);
+}
+
+int guarded_call(guard_settings const& settings, int (*body)(void*), void* body_context, int* result,
+                 bool* faulted, char const** failed_call) {
+    *faulted = false;
+    bool const use_stack = settings.alternate_stack != nullptr;
+    stack_t previous_stack = {};
+    if (use_stack) {
+        stack_t stack = {};
+        stack.ss_sp = settings.alternate_stack;
+        stack.ss_size = settings.alternate_stack_size;
+        if (sigaltstack(&stack, &previous_stack) != 0) {
+            *failed_call = "sigaltstack";
+            return errno;
+        }
+    }
+    if (int const error = install_handlers(use_stack, failed_call); error != 0) {
+        if (use_stack) sigaltstack(&previous_stack, nullptr);
+        return error;
+    }
+
+    guard_frame frame;
+    frame.settings = &settings;
+    frame.outer = innermost_frame;
+    frame.abandoned_frames = 0;
+    fp_control_state const fp_state = save_fp_control();
+    guard_scope const scope(&frame, previous_stack, use_stack);
+    innermost_frame = &frame;
+
+    if (sigsetjmp(frame.resume, 1) == 0) {
+        *result = body(body_context);
+    } else {
+        // Left the faulting code: the handler ran with a reset floating-point
+        // unit, whose state the jump kept.
+        restore_fp_control(fp_state);
+        *faulted = true;
+    }
+    return 0;
+}
+
+}  // namespace tarvik::monitor_platform

@@ -1,0 +1,93 @@
+// Real faults under `execute`, in a child program: the report of each fault
+// kind, a thousand faults in a row, faults the monitor declines, and the
+// process state after the runs.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "child_process.hpp"
+
+namespace {
+
+using test_support::child_result;
+using test_support::run_child;
+using lines = std::vector<std::string>;
+
+child_result run_scenario(std::string const& scenario, test_support::environment_changes env = {}) {
+    return run_child(FAULT_RUNNER_PATH, {scenario}, env);
+}
+
+TEST(FaultRuns, EachFaultKindIsReportedWithItsKindAndText) {
+    child_result const c = run_scenario("table");
+    EXPECT_EQ(c.exit_code, 0) << c.err;
+    EXPECT_EQ(c.out_lines(),
+              (lines{
+                  "225 memory access violation occurred at address 0x00000010, while attempting to  write to an "
+                  "inaccessible (or protected) address",
+                  "225 memory access violation",
+                  c.out_lines().size() > 2 ? c.out_lines()[2] : "",  // address varies: checked below
+                  "210 integer divide by zero",
+                  "225 illegal instruction",
+                  "210 breakpoint encountered",
+                  "225 access to a memory page that is not present",
+                  "225 stack overflow",
+                  "210 floating point divide by zero",
+                  "210 operand of floating point operation is denormal",
+                  "210 exponent of a floating-point operation is greater than the magnitude allowed by the "
+                  "corresponding type",
+                  "210 floating point error",
+                  "returned 1",
+                  "state restored",
+              }));
+    ASSERT_GT(c.out_lines().size(), 2u);
+    std::string const read_only = c.out_lines()[2];
+    EXPECT_EQ(read_only.rfind("225 memory access violation occurred at address 0x", 0), 0u) << read_only;
+    EXPECT_NE(read_only.find("while attempting to  write to an inaccessible (or protected) address"),
+              std::string::npos);
+}
+
+TEST(FaultRuns, AThousandFaultsInARowLeaveTheProcessStateAsItWas) {
+    child_result const c = run_scenario("repeat");
+    EXPECT_EQ(c.exit_code, 0) << c.err;
+    EXPECT_EQ(c.out_lines(), (lines{"1000 faults reported", "state restored"}));
+}
+
+TEST(FaultRuns, FloatingPointTrapsWithoutSystemErrorsLeaveAccessViolationsAlone) {
+    child_result const c = run_scenario("fp_only");
+    EXPECT_EQ(c.signal, SIGSEGV);
+    EXPECT_EQ(c.out_lines(), lines{"210 floating point divide by zero"});
+}
+
+TEST(FaultRuns, ADeclinedFaultGoesToTheHandlerInstalledBefore) {
+    child_result const c = run_scenario("previous_handler");
+    EXPECT_EQ(c.exit_code, 42);
+    EXPECT_EQ(c.out_lines(), lines{"210 floating point divide by zero"});
+}
+
+TEST(FaultRuns, AnInnerRunThatDeclinesLeavesTheFaultToTheOuterRun) {
+    child_result const c = run_scenario("nested");
+    EXPECT_EQ(c.exit_code, 0) << c.err;
+    EXPECT_EQ(c.out_lines(), (lines{"225 memory access violation", "state restored"}));
+}
+
+TEST(FaultRuns, UnderADebuggerTheMonitorLeavesFaultsToIt) {
+    child_result const c = run_child(FAULT_RUNNER_PATH, {"under_debugger", TEST_DEBUGGER_PATH});
+    EXPECT_EQ(c.exit_code, 0) << c.err;
+    EXPECT_EQ(c.out_lines(), (lines{"under_debugger: 1", "attach_debugger: 0", "after break", "returned 3",
+                                    "catch_system_errors: 0", "under_debugger: 0", "state restored"}));
+}
+
+TEST(FaultRuns, AutoStartedDebuggerTakesOverTheFault) {
+    // The debugger attaches, then the fault runs again under it; the test
+    // debugger detaches at once, so the fault ends the process.
+    child_result const c =
+        run_scenario("auto_debugger", {{"TARVIK_DEBUGGER", std::string(TEST_DEBUGGER_PATH) + " %d %d"}});
+    EXPECT_EQ(c.signal, SIGSEGV) << c.out << c.err;
+    EXPECT_NE(c.err.find("test_debugger: attached to"), std::string::npos) << c.err;
+    EXPECT_EQ(c.out, "");
+}
+
+}  // namespace

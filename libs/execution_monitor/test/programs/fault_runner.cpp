@@ -1,0 +1,172 @@
+// Runs faulting functions under an execution_monitor and prints one line
+// per run: the failure kind and the text. argv[1] names the scenario. After
+// the runs it checks that the signal dispositions, the signal mask, the
+// alternate stack and the trapped floating-point exceptions are what they
+// were before, and says so.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <tarvik/execution_monitor.hpp>
+
+#include "faults.hpp"
+
+extern char** environ;
+
+namespace {
+
+constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
+// The C library adds its own return trampoline to every action it installs.
+constexpr int library_flags = 0x04000000;  // SA_RESTORER
+
+struct process_state {
+    struct sigaction actions[5];
+    sigset_t mask;
+    stack_t alternate_stack;
+    unsigned fp_enabled;
+
+    static process_state now() {
+        process_state s{};
+        for (int i = 0; i < 5; ++i) sigaction(fault_signals[i], nullptr, &s.actions[i]);
+        sigprocmask(SIG_BLOCK, nullptr, &s.mask);
+        sigaltstack(nullptr, &s.alternate_stack);
+        s.fp_enabled = tarvik::fpe::enable(0);
+        return s;
+    }
+
+    // The first difference from `o`, or "" when there is none.
+    std::string difference(process_state const& o) const {
+        for (int i = 0; i < 5; ++i) {
+            if (actions[i].sa_handler != o.actions[i].sa_handler ||
+                (actions[i].sa_flags & ~library_flags) != (o.actions[i].sa_flags & ~library_flags))
+                return "disposition of signal " + std::to_string(fault_signals[i]);
+        }
+        for (int sig = 1; sig < NSIG; ++sig) {
+            if (sigismember(&mask, sig) != sigismember(&o.mask, sig)) return "mask of signal " + std::to_string(sig);
+        }
+        if (alternate_stack.ss_sp != o.alternate_stack.ss_sp || alternate_stack.ss_flags != o.alternate_stack.ss_flags)
+            return "alternate stack";
+        if (fp_enabled != o.fp_enabled) return "floating-point traps";
+        return "";
+    }
+    bool operator==(process_state const& o) const { return difference(o).empty(); }
+};
+
+// Runs `f` and prints "<kind> <text>", or "returned <n>".
+void run(tarvik::execution_monitor& monitor, tarvik::function<int()> const& f) {
+    try {
+        int const result = monitor.execute(f);
+        std::printf("returned %d\n", result);
+    } catch (tarvik::execution_exception const& e) {
+        std::printf("%d %s\n", static_cast<int>(e.code()), e.what().str().c_str());
+    }
+    std::fflush(stdout);
+}
+
+int divide_float_by_zero() { return faults::divide_float_by_zero(false); }
+int write_read_only() { return faults::write_read_only_page(false); }
+
+void on_segv_exit_42(int) { _exit(42); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string const scenario = argc > 1 ? argv[1] : "";
+    process_state const before = process_state::now();
+    tarvik::execution_monitor monitor;
+
+    if (scenario == "table") {
+        run(monitor, &faults::write_low_address);
+        run(monitor, &faults::read_null);
+        run(monitor, &write_read_only);
+        run(monitor, &faults::divide_integer_by_zero);
+        run(monitor, &faults::illegal_instruction);
+        run(monitor, &faults::breakpoint_instruction);
+        run(monitor, &faults::touch_missing_page);
+        run(monitor, &faults::overflow_stack);
+        monitor.detect_fp_exceptions = tarvik::fpe::divide_by_zero;
+        run(monitor, &divide_float_by_zero);
+        monitor.detect_fp_exceptions = tarvik::fpe::denormal;
+        run(monitor, &faults::use_denormal_operand);
+        monitor.detect_fp_exceptions = tarvik::fpe::overflow;
+        run(monitor, &faults::overflow_float);
+        monitor.detect_fp_exceptions = tarvik::fpe::invalid;
+        run(monitor, &faults::invalid_float_operation);
+        monitor.detect_fp_exceptions = 0;
+        run(monitor, &divide_float_by_zero);  // not trapped: 1/0 is infinity
+    } else if (scenario == "repeat") {
+        int (*const kinds[])() = {&faults::write_low_address, &faults::read_null, &faults::divide_integer_by_zero,
+                                  &faults::illegal_instruction};
+        int reported = 0;
+        for (int i = 0; i < 1000; ++i) {
+            try {
+                monitor.execute(kinds[i % 4]);
+            } catch (tarvik::execution_exception const&) {
+                ++reported;
+            }
+            if (std::string const d = process_state::now().difference(before); !d.empty()) {
+                std::printf("%s differs after run %d\n", d.c_str(), i);
+                return 1;
+            }
+        }
+        std::printf("%d faults reported\n", reported);
+    } else if (scenario == "fp_only") {
+        // Floating-point traps without system errors: the division is
+        // caught, the access violation is not.
+        monitor.catch_system_errors = false;
+        monitor.detect_fp_exceptions = tarvik::fpe::divide_by_zero;
+        run(monitor, &divide_float_by_zero);
+        run(monitor, &faults::write_low_address);
+    } else if (scenario == "previous_handler") {
+        // A fault the monitor declines goes to the handler that was there before.
+        signal(SIGSEGV, &on_segv_exit_42);
+        process_state const with_handler = process_state::now();
+        monitor.catch_system_errors = false;
+        monitor.detect_fp_exceptions = tarvik::fpe::divide_by_zero;
+        run(monitor, &divide_float_by_zero);
+        if (std::string const d = process_state::now().difference(with_handler); !d.empty())
+            std::printf("%s differs\n", d.c_str());
+        run(monitor, &faults::write_low_address);
+    } else if (scenario == "nested") {
+        // An inner run that does not catch system errors leaves the fault to the outer run.
+        tarvik::execution_monitor inner;
+        inner.catch_system_errors = false;
+        inner.detect_fp_exceptions = tarvik::fpe::divide_by_zero;
+        run(monitor, [&inner] { return inner.execute(&faults::read_null); });
+    } else if (scenario == "auto_debugger") {
+        // The filter starts the configured debugger; once it has attached
+        // the fault is left to it (this one detaches, so the fault ends the process).
+        monitor.auto_start_debugger = true;
+        run(monitor, &faults::write_low_address);
+    } else if (scenario == "under_debugger" && argc > 2) {
+        // A debugger that stays attached (argv[2] is the test debugger).
+        std::string const pid = std::to_string(getpid());
+        char* const debugger_argv[] = {argv[2], const_cast<char*>("stay"), const_cast<char*>(pid.c_str()), nullptr};
+        pid_t debugger = 0;
+        if (posix_spawn(&debugger, argv[2], nullptr, nullptr, debugger_argv, environ) != 0) return 3;
+        prctl(PR_SET_PTRACER, static_cast<unsigned long>(debugger), 0, 0, 0);
+        for (int i = 0; i < 500 && !tarvik::debug::under_debugger(); ++i) usleep(10000);
+        std::printf("under_debugger: %d\n", tarvik::debug::under_debugger());
+        std::printf("attach_debugger: %d\n", tarvik::debug::attach_debugger(true));
+        tarvik::debug::debugger_break();  // the debugger swallows the breakpoint
+        std::printf("after break\n");
+        run(monitor, [] { return 3; });
+        std::printf("catch_system_errors: %d\n", monitor.catch_system_errors);
+        kill(debugger, SIGTERM);  // its end detaches it
+        waitpid(debugger, nullptr, 0);
+        std::printf("under_debugger: %d\n", tarvik::debug::under_debugger());
+    } else {
+        std::printf("unknown scenario\n");
+        return 2;
+    }
+
+    std::string const d = process_state::now().difference(before);
+    std::printf("%s\n", d.empty() ? "state restored" : (d + " differs").c_str());
+    return 0;
+}

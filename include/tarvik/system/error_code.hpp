@@ -166,24 +166,27 @@ public:
         return category_->default_error_condition(value_);
     }
 
+    // Equal values and equal categories (category rule, lhs on the left).
     friend bool operator==(error_code const& lhs, error_code const& rhs) noexcept {
         return lhs.value_ == rhs.value_ && *lhs.category_ == *rhs.category_;
     }
     friend bool operator!=(error_code const& lhs, error_code const& rhs) noexcept { return !(lhs == rhs); }
 
-    // A code matches a condition when either category says they are equivalent.
+    // A code equals a condition when the values are equal and the categories
+    // are equal by the category rule, the left operand's category on the left.
+    // No mapping is applied: compare code.default_error_condition() with a
+    // condition to ask whether the code stands for it.
     friend bool operator==(error_code const& code, error_condition const& condition) noexcept {
-        return code.category().equivalent(code.value(), condition) ||
-               condition.category().equivalent(code, condition.value());
+        return code.value() == condition.value() && code.category() == condition.category();
     }
     friend bool operator==(error_condition const& condition, error_code const& code) noexcept {
-        return code == condition;
+        return condition.value() == code.value() && condition.category() == code.category();
     }
     friend bool operator!=(error_code const& code, error_condition const& condition) noexcept {
         return !(code == condition);
     }
     friend bool operator!=(error_condition const& condition, error_code const& code) noexcept {
-        return !(code == condition);
+        return !(condition == code);
     }
 
 private:

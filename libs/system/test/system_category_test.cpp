@@ -51,7 +51,7 @@ TEST(SystemCategory, ValuesAreTheirOwnGenericConditions) {
         auto cond = system_category().default_error_condition(value);
         EXPECT_EQ(cond.value(), value);
         EXPECT_TRUE(cond.category() == generic_category());
-        EXPECT_TRUE(error_code(value, system_category()) == cond);
+        EXPECT_TRUE(system_category().equivalent(value, cond));
     }
 }
 

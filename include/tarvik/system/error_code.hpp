@@ -100,18 +100,22 @@ class error_condition {
 public:
     // Value 0 in the system category, like a default error_code.
     error_condition() noexcept : error_condition(0, system_category()) {}
+    // Stores both; the failed flag is category.failed(value). Never throws.
     error_condition(int value, error_category const& category) noexcept { assign(value, category); }
 
+    // As construction, on an existing condition. Never throws.
     void assign(int value, error_category const& category) noexcept {
         value_ = value;
         failed_ = category.failed(value);
         category_ = &category;
     }
 
+    // The stored fields; `operator bool` is the failed flag. Never throw.
     int value() const noexcept { return value_; }
     error_category const& category() const noexcept { return *category_; }
     bool failed() const noexcept { return failed_; }
     explicit operator bool() const noexcept { return failed_; }
+    // category().message(value()). May throw std::bad_alloc.
     std::string message() const { return category_->message(value_); }
 
     // Equal values and equal categories (category rule, lhs on the left).
@@ -137,8 +141,10 @@ class error_code {
 public:
     // Value 0 in the system category, not failed.
     error_code() noexcept { clear(); }
+    // Stores both; the failed flag is category.failed(value). Never throws.
     error_code(int value, error_category const& category) noexcept { assign(value, category); }
 
+    // As construction, on an existing code. Never throws.
     void assign(int value, error_category const& category) noexcept {
         value_ = value;
         failed_ = category.failed(value);
@@ -151,6 +157,7 @@ public:
         category_ = &system_category();
     }
 
+    // The stored fields; `operator bool` is the failed flag. Never throw.
     int value() const noexcept { return value_; }
     error_category const& category() const noexcept { return *category_; }
     bool failed() const noexcept { return failed_; }
@@ -162,6 +169,7 @@ public:
     char const* message(char* buffer, std::size_t length) const noexcept {
         return category_->message(value_, buffer, length);
     }
+    // The category's portable condition for this value. Never throws.
     error_condition default_error_condition() const noexcept {
         return category_->default_error_condition(value_);
     }

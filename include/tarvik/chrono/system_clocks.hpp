@@ -68,7 +68,8 @@ public:
     // Reads the monotonic counter once. On failure stores the error in `ec`
     // (or throws `system_error` with the text "chrono::steady_clock" when `ec`
     // is `throw_marker()`) and returns the zero reading. An unavailable
-    // counter frequency reports the value 50 (request not supported).
+    // counter frequency reports the system's value for an unsupported
+    // request (ENOTSUP on POSIX systems), whatever the frequency query said.
     static time_point now(system::error_code& ec);
 };
 

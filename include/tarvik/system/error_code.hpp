@@ -100,18 +100,22 @@ class error_condition {
 public:
     // Value 0 in the system category, like a default error_code.
     error_condition() noexcept : error_condition(0, system_category()) {}
+    // Stores both; the failed flag is category.failed(value). Never throws.
     error_condition(int value, error_category const& category) noexcept { assign(value, category); }
 
+    // As construction, on an existing condition. Never throws.
     void assign(int value, error_category const& category) noexcept {
         value_ = value;
         failed_ = category.failed(value);
         category_ = &category;
     }
 
+    // The stored fields; `operator bool` is the failed flag. Never throw.
     int value() const noexcept { return value_; }
     error_category const& category() const noexcept { return *category_; }
     bool failed() const noexcept { return failed_; }
     explicit operator bool() const noexcept { return failed_; }
+    // category().message(value()). May throw std::bad_alloc.
     std::string message() const { return category_->message(value_); }
 
     // Equal values and equal categories (category rule, lhs on the left).
@@ -137,8 +141,10 @@ class error_code {
 public:
     // Value 0 in the system category, not failed.
     error_code() noexcept { clear(); }
+    // Stores both; the failed flag is category.failed(value). Never throws.
     error_code(int value, error_category const& category) noexcept { assign(value, category); }
 
+    // As construction, on an existing code. Never throws.
     void assign(int value, error_category const& category) noexcept {
         value_ = value;
         failed_ = category.failed(value);
@@ -151,6 +157,7 @@ public:
         category_ = &system_category();
     }
 
+    // The stored fields; `operator bool` is the failed flag. Never throw.
     int value() const noexcept { return value_; }
     error_category const& category() const noexcept { return *category_; }
     bool failed() const noexcept { return failed_; }
@@ -162,28 +169,32 @@ public:
     char const* message(char* buffer, std::size_t length) const noexcept {
         return category_->message(value_, buffer, length);
     }
+    // The category's portable condition for this value. Never throws.
     error_condition default_error_condition() const noexcept {
         return category_->default_error_condition(value_);
     }
 
+    // Equal values and equal categories (category rule, lhs on the left).
     friend bool operator==(error_code const& lhs, error_code const& rhs) noexcept {
         return lhs.value_ == rhs.value_ && *lhs.category_ == *rhs.category_;
     }
     friend bool operator!=(error_code const& lhs, error_code const& rhs) noexcept { return !(lhs == rhs); }
 
-    // A code matches a condition when either category says they are equivalent.
+    // A code equals a condition when the values are equal and the categories
+    // are equal by the category rule, the left operand's category on the left.
+    // No mapping is applied: compare code.default_error_condition() with a
+    // condition to ask whether the code stands for it.
     friend bool operator==(error_code const& code, error_condition const& condition) noexcept {
-        return code.category().equivalent(code.value(), condition) ||
-               condition.category().equivalent(code, condition.value());
+        return code.value() == condition.value() && code.category() == condition.category();
     }
     friend bool operator==(error_condition const& condition, error_code const& code) noexcept {
-        return code == condition;
+        return condition.value() == code.value() && condition.category() == code.category();
     }
     friend bool operator!=(error_code const& code, error_condition const& condition) noexcept {
         return !(code == condition);
     }
     friend bool operator!=(error_condition const& condition, error_code const& code) noexcept {
-        return !(code == condition);
+        return !(condition == code);
     }
 
 private:

@@ -9,7 +9,8 @@
 //
 // The stream, the decimal places and the format text are fixed at
 // construction (see cpu_timer.hpp for the format language). The stream is not
-// owned and must outlive the timer.
+// owned and must outlive the timer. No locking: one thread at a time uses a
+// timer (and its stream, while it reports).
 #ifndef TARVIK_TIMER_AUTO_CPU_TIMER_HPP
 #define TARVIK_TIMER_AUTO_CPU_TIMER_HPP
 
@@ -44,9 +45,11 @@ public:
     // Stream errors behave as the stream is set up (it may throw).
     void report();
 
+    // The format text the reports use. Never throws.
     std::string const& format_string() const noexcept { return format_; }
-    // The places as given (the report clamps them).
+    // The places as given (the report clamps them). Never throws.
     short places() const noexcept { return places_; }
+    // The stream the reports go to. Never throws.
     std::ostream& ostream() const noexcept { return *os_; }
 
 private:

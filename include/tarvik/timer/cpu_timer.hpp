@@ -69,13 +69,15 @@ public:
     // Constructs and starts.
     cpu_timer() noexcept { start(); }
 
+    // True after stop(), false while running.
     bool is_stopped() const noexcept { return is_stopped_; }
 
     // Stopped: the frozen elapsed times. Running: the times since the start
     // sample; the timer keeps running.
     cpu_times elapsed() const noexcept;
 
-    // format(elapsed(), places) and format(elapsed(), places, format).
+    // format(elapsed(), places) and format(elapsed(), places, format); they
+    // throw what the free format() throws.
     std::string format(short places = default_places) const;
     std::string format(short places, std::string const& format) const;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -81,6 +82,22 @@ TEST(ErrorCategory, DefaultConditionAndEquivalence) {
     EXPECT_TRUE(cat.equivalent(3, error_condition(3, cat)));
     EXPECT_FALSE(cat.equivalent(3, error_condition(3, generic_category())));
     EXPECT_TRUE(error_code(3, cat) == error_condition(3, cat));
+}
+
+TEST(ErrorCode, EqualsAConditionByValueAndCategoryOnly) {
+    test_category named_a(42), named_b(42), anonymous;
+    EXPECT_TRUE(error_code(3, named_a) == error_condition(3, named_b));  // same identifier
+    EXPECT_TRUE(error_condition(3, named_b) == error_code(3, named_a));
+    EXPECT_TRUE(error_code(3, named_a) != error_condition(4, named_a));
+    EXPECT_TRUE(error_code(3, named_a) != error_condition(3, anonymous));
+    // No mapping is applied: a system code is not equal to the generic
+    // condition it stands for; its default condition is.
+    error_code const code(EACCES, system_category());
+    error_condition const condition(EACCES, generic_category());
+    EXPECT_FALSE(code == condition);
+    EXPECT_FALSE(condition == code);
+    EXPECT_TRUE(code != condition);
+    EXPECT_TRUE(code.default_error_condition() == condition);
 }
 
 TEST(ErrorCategory, BaseBufferMessage) {

@@ -29,7 +29,9 @@ TEST(SystemCategory, UnknownValueReadsTheFallback) {
     EXPECT_EQ(system_category().message(unknown_value), "Unknown error (123456)");
     EXPECT_EQ(system_category().message(-7), "Unknown error (-7)");
     char buffer[64];
+    std::memset(buffer, 'x', sizeof buffer);
     EXPECT_STREQ(system_category().message(-7, buffer, sizeof buffer), "Unknown error (-7)");
+    EXPECT_EQ(buffer[sizeof buffer - 1], '\0');  // the buffer's last character is zeroed too
     EXPECT_EQ(error_code(-2147483647 - 1, system_category()).message(), "Unknown error (-2147483648)");
 }
 
@@ -49,7 +51,7 @@ TEST(SystemCategory, ValuesAreTheirOwnGenericConditions) {
         auto cond = system_category().default_error_condition(value);
         EXPECT_EQ(cond.value(), value);
         EXPECT_TRUE(cond.category() == generic_category());
-        EXPECT_TRUE(error_code(value, system_category()) == cond);
+        EXPECT_TRUE(system_category().equivalent(value, cond));
     }
 }
 

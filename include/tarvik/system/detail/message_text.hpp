@@ -36,13 +36,15 @@ inline bool settle_tiny_buffer(char* buffer, std::size_t length) noexcept {
 }
 
 // Writes "Unknown error (<value>)" into `buffer` of `length` >= 1 characters,
-// truncated to fit and always terminated. Returns `buffer`.
+// truncated to fit and always terminated; the last character of the buffer is
+// a zero too, like every buffer form of `message` leaves it. Returns `buffer`.
 inline char* format_fallback(int value, char* buffer, std::size_t length) noexcept {
     char text[fallback_buffer_size];
     std::snprintf(text, sizeof text, "Unknown error (%d)", value);
     std::size_t n = 0;
     for (; n + 1 < length && text[n] != '\0'; ++n) buffer[n] = text[n];
     buffer[n] = '\0';
+    buffer[length - 1] = '\0';
     return buffer;
 }
 

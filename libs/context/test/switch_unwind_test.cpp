@@ -93,7 +93,9 @@ _Unwind_Reason_Code collect_frame(_Unwind_Context* context, void* arg) {
     return _URC_NO_REASON;
 }
 
-void* function_of(std::uintptr_t pc) { return _Unwind_FindEnclosingFunction(reinterpret_cast<void*>(pc)); }
+// The start of the function holding `pc`. The unwinder's lookup takes a
+// return address and looks at the byte before it, hence the + 1.
+void* function_of(std::uintptr_t pc) { return _Unwind_FindEnclosingFunction(reinterpret_cast<void*>(pc + 1)); }
 
 void stepping_context(transfer t);
 transfer stepping_caller(fcontext to, void* data, transfer (*fn)(transfer));

@@ -69,8 +69,11 @@ TARVIK_CONTEXT_DECL fcontext make_fcontext(void* top, std::size_t size, void (*f
 // Suspends the running context (saving it on its own stack) and resumes `to`.
 // The resumed context receives {from: the handle of the context just
 // suspended, data}. The call returns when some context later switches back to
-// the suspended one, with the transfer record of that switch. Never throws by
-// itself; no system call, no lock, no allocation.
+// the suspended one, with the transfer record of that switch. Checks nothing
+// and reports no failure (a bad or consumed `to` is undefined behaviour).
+// Never throws by itself; no system call, no lock, no allocation. Any thread
+// may resume any suspended context, but one handle only once: two threads
+// must not resume the same handle.
 TARVIK_CONTEXT_DECL transfer jump_fcontext(fcontext to, void* data);
 
 // ontop_fcontext()
@@ -79,7 +82,10 @@ TARVIK_CONTEXT_DECL transfer jump_fcontext(fcontext to, void* data);
 // top of `to`'s stack; `to` then continues as if its suspending switch (or,
 // for a new context, the call of its function) had produced the transfer
 // record that `fn` returns. An exception thrown by `fn` propagates into `to`
-// from its suspending switch. Never throws by itself.
+// from its suspending switch; `to` must therefore be a suspended context for
+// `fn` to throw (on top of a new context, the exception finds no handler and
+// ends the program through std::terminate). Checks nothing, never throws by
+// itself; the same handle rules as `jump_fcontext`.
 TARVIK_CONTEXT_DECL transfer ontop_fcontext(fcontext to, void* data, transfer (*fn)(transfer));
 
 }  // extern "C"

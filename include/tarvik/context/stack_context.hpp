@@ -1,7 +1,9 @@
 // tarvik/context/stack_context.hpp
 //
 // `stack_context` describes one allocated stack: its size and its top. Stack
-// allocators fill it; the switching routines take the top and the size.
+// allocators fill it; the switching routines take the top and the size. A
+// plain record: no member fails or throws, and like an int it may be read by
+// many threads at once but written by one.
 #ifndef TARVIK_CONTEXT_STACK_CONTEXT_HPP
 #define TARVIK_CONTEXT_STACK_CONTEXT_HPP
 

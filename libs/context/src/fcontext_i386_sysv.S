@@ -74,16 +74,24 @@
 #define OF_FN         24
 
 /* Saves the running context's record just below the return address; the
-   stack pointer then points at the record. */
+   stack pointer then points at the record. The unwind rules name each
+   register's slot in the record, relative to the frame address: before the
+   switch they hold this context's values, after it the other context's, so
+   an unwinder stopped half-way through a restore still reads the registers
+   of the context whose frames it walks. */
 .macro SAVE_RECORD
         leal    -REC_SAVED(%esp), %esp
         .cfi_adjust_cfa_offset REC_SAVED
         stmxcsr REC_MXCSR(%esp)
         fnstcw  REC_X87CW(%esp)
         movl    %edi, REC_EDI(%esp)
+        .cfi_rel_offset %edi, REC_EDI
         movl    %esi, REC_ESI(%esp)
+        .cfi_rel_offset %esi, REC_ESI
         movl    %ebx, REC_EBX(%esp)
+        .cfi_rel_offset %ebx, REC_EBX
         movl    %ebp, REC_EBP(%esp)
+        .cfi_rel_offset %ebp, REC_EBP
 .endm
 
 /* Restores the registers of the record at \base. */
@@ -94,6 +102,17 @@
         movl    REC_ESI(\base), %esi
         movl    REC_EBX(\base), %ebx
         movl    REC_EBP(\base), %ebp
+.endm
+
+/* Drops the restored record, the stack pointer at `to`; it then points at the
+   resume address, and the registers themselves hold what the unwinder reads. */
+.macro DROP_RECORD
+        leal    REC_SAVED(%esp), %esp
+        .cfi_def_cfa %esp, 4
+        .cfi_restore %edi
+        .cfi_restore %esi
+        .cfi_restore %ebx
+        .cfi_restore %ebp
 .endm
 
         .text
@@ -147,8 +166,7 @@ jump_fcontext:
         movl    %ecx, %esp
 
         RESTORE_RECORD %esp
-        leal    REC_SAVED(%esp), %esp
-        .cfi_adjust_cfa_offset -REC_SAVED
+        DROP_RECORD
 
 /* Resumes the context whose resume address is at the stack pointer, with the
    transfer record {EAX, EDX}: stores it through the context's result pointer
@@ -199,8 +217,8 @@ ontop_fcontext:
         movl    OF_RESULT-4(%esp), %eax
         movl    OF_RESULT+4-4(%esp), %edx
         movl    OF_TO-4(%esp), %esp
-        leal    REC_SAVED(%esp), %esp
-        .cfi_def_cfa %esp, 4
+        .cfi_def_cfa %esp, REC_SAVED + 4       /* back at the target record */
+        DROP_RECORD
         jmp     tarvik_context_resume
         .cfi_endproc
         .size   ontop_fcontext, .-ontop_fcontext

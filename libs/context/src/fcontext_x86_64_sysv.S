@@ -49,18 +49,28 @@
 #define TOP_RESERVE   8      /* bytes left free just below the top of a new stack */
 
 /* Saves the running context's record just below the return address; the
-   stack pointer then points at the record. */
+   stack pointer then points at the record. The unwind rules name each
+   register's slot in the record at the stack pointer: before the stack
+   pointer moves they hold this context's values, after it moves the other
+   context's, so an unwinder stopped half-way through a restore still reads
+   the registers of the context whose frames it walks. */
 .macro SAVE_RECORD
         leaq    -REC_SAVED(%rsp), %rsp
         .cfi_adjust_cfa_offset REC_SAVED
         stmxcsr REC_MXCSR(%rsp)
         fnstcw  REC_X87CW(%rsp)
         movq    %r12, REC_R12(%rsp)
+        .cfi_rel_offset %r12, REC_R12
         movq    %r13, REC_R13(%rsp)
+        .cfi_rel_offset %r13, REC_R13
         movq    %r14, REC_R14(%rsp)
+        .cfi_rel_offset %r14, REC_R14
         movq    %r15, REC_R15(%rsp)
+        .cfi_rel_offset %r15, REC_R15
         movq    %rbx, REC_RBX(%rsp)
+        .cfi_rel_offset %rbx, REC_RBX
         movq    %rbp, REC_RBP(%rsp)
+        .cfi_rel_offset %rbp, REC_RBP
 .endm
 
 /* Restores the registers of the record at the stack pointer (the stack
@@ -74,6 +84,19 @@
         movq    REC_R15(%rsp), %r15
         movq    REC_RBX(%rsp), %rbx
         movq    REC_RBP(%rsp), %rbp
+.endm
+
+/* Drops the restored record; the stack pointer then points at the resume
+   address, and the registers themselves hold what the unwinder reads. */
+.macro DROP_RECORD
+        leaq    REC_RESUME(%rsp), %rsp
+        .cfi_adjust_cfa_offset -REC_SAVED
+        .cfi_restore %r12
+        .cfi_restore %r13
+        .cfi_restore %r14
+        .cfi_restore %r15
+        .cfi_restore %rbx
+        .cfi_restore %rbp
 .endm
 
         .text
@@ -118,8 +141,7 @@ jump_fcontext:
         movq    %rdi, %rsp
 
         RESTORE_RECORD
-        leaq    REC_RESUME(%rsp), %rsp
-        .cfi_adjust_cfa_offset -REC_SAVED
+        DROP_RECORD
 
         movq    %rsi, %rdx              /* transfer = {rax: from, rdx: data} */
         /* pop and jump rather than ret: a switch never returns to where the
@@ -147,8 +169,7 @@ ontop_fcontext:
         RESTORE_RECORD
         /* keep the resume address on the stack: it becomes fn's return
            address, so the target resumes with whatever fn returns */
-        leaq    REC_RESUME(%rsp), %rsp
-        .cfi_adjust_cfa_offset -REC_SAVED
+        DROP_RECORD
 
         movq    %rax, %rdi              /* fn({from, data}) */
         jmp     *%r8

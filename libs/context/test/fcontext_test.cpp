@@ -41,6 +41,7 @@ struct context_fixture {
     sanitizer_fiber context_fiber{stack.top(), stack.size()};
     std::vector<transfer> received;  // every transfer record the context was given
     std::vector<const void*> stack_addresses;
+    std::vector<std::uintptr_t> entry_stack_pointers;
     std::string note;
     int frames = 0;
     _Unwind_Reason_Code unwind_end = _URC_NO_REASON;
@@ -216,6 +217,48 @@ TEST(OntopFcontext, OnANewContextHandsFnsResultToTheContextFunction) {
     EXPECT_FALSE(f.stack.contains(f.received[0].from));
     EXPECT_EQ(f.received[0].data, &f);
     EXPECT_EQ(as_value(back.data), 0xD0Eu);
+}
+
+// Both processors' C conventions want the stack pointer 16-byte aligned at
+// every call, so also at the calls that enter a context function and fn on
+// top of a context. Code built for the ABI relies on it for aligned SSE stores.
+void record_entry_stack_pointer(context_fixture* f, void* frame_address) {
+    // Between a frame pointer and the stack pointer at the call lie the saved
+    // frame pointer and the return address.
+    f->entry_stack_pointers.push_back(reinterpret_cast<std::uintptr_t>(frame_address) + 2 * sizeof(void*));
+}
+
+void alignment_recording_context(transfer t) {
+    context_fixture* f = begin_context(t);
+    record_entry_stack_pointer(f, __builtin_frame_address(0));
+    for (;;) t = f->yield(t.from, nullptr);
+}
+
+transfer alignment_recording_on_top(transfer t) {
+    record_entry_stack_pointer(static_cast<context_fixture*>(t.data), __builtin_frame_address(0));
+    return t;
+}
+
+TEST(MakeFcontext, EntersFunctionsWithTheStackAlignedForACall) {
+    struct entry_case {
+        const char* how;
+        bool started_on_top;
+    };
+    for (const entry_case c : {entry_case{"started by a jump", false}, entry_case{"started by fn on top", true}}) {
+        SCOPED_TRACE(c.how);
+        context_fixture f;
+        const fcontext ctx = f.make(&alignment_recording_context);
+        const transfer back = c.started_on_top ? annotated_ontop(f.caller_fiber, f.context_fiber, ctx, &f,
+                                                                 &alignment_recording_on_top)
+                                               : f.start(ctx);
+        // fn on top of the same context, now suspended.
+        annotated_ontop(f.caller_fiber, f.context_fiber, back.from, &f, &alignment_recording_on_top);
+        ASSERT_EQ(f.entry_stack_pointers.size(), c.started_on_top ? 3u : 2u);
+        for (const std::uintptr_t sp : f.entry_stack_pointers) {
+            EXPECT_TRUE(f.stack.contains(reinterpret_cast<const void*>(sp - 1)));
+            EXPECT_EQ(sp % 16, 0u) << std::hex << sp;
+        }
+    }
 }
 
 // An exception thrown by fn on top propagates into the target from its

@@ -9,8 +9,10 @@ using tarvik::context::stack_traits;
 
 TEST(StackTraitsDebugDeathTest, MaximumSizeReportsItsPrecondition) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The report starts with the source as the project names it, whatever
+    // directory the library was built in.
     EXPECT_DEATH(static_cast<void>(stack_traits::maximum_size()),
-                 "stack_traits\\.cpp\\([0-9]+\\): Assertion failed: ! is_unbounded\\(\\)");
+                 "^libs/context/src/stack_traits\\.cpp\\([0-9]+\\): Assertion failed: ! is_unbounded\\(\\)\n$");
 }
 
 TEST(StackTraitsDebug, EverythingElseAnswersAsInRelease) {

@@ -43,7 +43,9 @@ function(tarvik_add_library)
       $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
       $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
     target_compile_definitions(${target} PRIVATE TARVIK_${upper}_SOURCE ${ARG_DEFINITIONS})
-    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX,C>:${TARVIK_WARNINGS}>)
+    # Source names in assertion reports are relative to the project.
+    target_compile_options(${target} PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX,C>:${TARVIK_WARNINGS} -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=>)
     if(suffix STREQUAL "-gd")
       target_compile_definitions(${target} PRIVATE TARVIK_DEBUG_BUILD=1)
       target_compile_options(${target} PRIVATE -UNDEBUG)
@@ -80,7 +82,8 @@ endfunction()
 #
 # A GoogleTest executable registered with CTest, one CTest test per GoogleTest
 # case (discovered when the tests run, so cross builds configure cleanly).
-# Labels "no-asan" and "no-tsan" leave a test out of those sanitizer runs.
+# Labels "no-asan" and "no-tsan" leave a test out of those sanitizer builds.
+# LABELS is required: its first entry names the library.
 function(tarvik_add_test)
   cmake_parse_arguments(ARG "NO_GTEST_MAIN;NO_DISCOVER" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT TARVIK_BUILD_TESTS)
@@ -94,12 +97,22 @@ function(tarvik_add_test)
   else()
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
   endif()
+  # The sanitizer exclusions are decided here, at configure time: a label
+  # list does not survive the round trip through test discovery.
+  if(("no-asan" IN_LIST ARG_LABELS AND TARVIK_SANITIZER STREQUAL "address") OR
+     ("no-tsan" IN_LIST ARG_LABELS AND TARVIK_SANITIZER STREQUAL "thread"))
+    return()
+  endif()
+  set(labels ${ARG_LABELS})
+  list(REMOVE_ITEM labels no-asan no-tsan)
   if(ARG_NO_DISCOVER)
     add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
-    set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}")
+    set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${labels}")
   else()
+    # Discovered cases carry the first label: the library's name.
+    list(GET labels 0 library_label)
     gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES LABELS "${ARG_LABELS}")
+                         PROPERTIES LABELS ${library_label})
   endif()
 endfunction()
 

@@ -3,18 +3,31 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 namespace {
 
 using namespace tarvik::chrono;
 
-// Spins until the calling thread has used `ns` of CPU time by its own clock.
+// Spins until the calling thread has used `ns` of CPU time, read from the
+// kernel's own thread clock so that a loaded machine (which stretches the wall
+// time of the spin, not its CPU time) cannot make the tests flaky. Gives up
+// after ten seconds of wall time.
+std::int64_t thread_cpu_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
 void burn_cpu(std::int64_t ns) {
-    auto start = std::chrono::steady_clock::now();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const std::int64_t start = thread_cpu_ns();
     volatile unsigned sink = 0;
-    while (std::chrono::steady_clock::now() - start < std::chrono::nanoseconds(ns))
+    while (thread_cpu_ns() - start < ns && std::chrono::steady_clock::now() < deadline)
         for (int i = 0; i < 1000; ++i) sink = sink + i;
 }
 

@@ -146,14 +146,16 @@ inline double lgamma_small(double z, double zm1, double zm2) noexcept {
     zm1 = z;
     z = z + 1;
   }
+  // On [1, 2] the prefix multiplies the numerator before the division by the
+  // denominator, unlike [2, 3) above, where the quotient is formed first.
   if (z <= 1.5) {
     const double p = zm1 * zm2;
-    const double rat = evaluate_polynomial(f::lgamma_1_15_p, zm1) / evaluate_polynomial(f::lgamma_1_15_q, zm1);
-    return r + (p * y_1_15 + p * rat);
+    return r + (p * y_1_15 + p * evaluate_polynomial(f::lgamma_1_15_p, zm1) /
+                                 evaluate_polynomial(f::lgamma_1_15_q, zm1));
   }
   const double p = zm2 * zm1;
-  const double rat = evaluate_polynomial(f::lgamma_15_2_p, -zm2) / evaluate_polynomial(f::lgamma_15_2_q, -zm2);
-  return r + (p * y_15_2 + p * rat);
+  return r + (p * y_15_2 + p * evaluate_polynomial(f::lgamma_15_2_p, -zm2) /
+                               evaluate_polynomial(f::lgamma_15_2_q, -zm2));
 }
 
 // ln |Gamma(z)|; *sign receives the sign of Gamma(z) when asked for.

@@ -129,4 +129,19 @@ TEST(Gamma, LogarithmExactZerosAndForms) {
   EXPECT_DOUBLE_EQ(tarvik_lgamma(-1000.5), -5914.437701116853);
 }
 
+// On [1, 2] the rational part is p x P(t) / Q(t) with the product formed
+// before the division; these points round differently in the other order.
+TEST(Gamma, LogarithmNearOneAndTwoMultipliesBeforeDividing) {
+  struct { double z, want; } cases[] = {
+      {1.2868320625081688, -0.10584811866573932},   // [1, 1.5]
+      {1.5415017925933512, -0.11847249061836403},   // (1.5, 2)
+      {1.9254210274771983, -0.02970865955874306},   // (1.5, 2)
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.z);
+    EXPECT_EQ(tarvik_lgamma(c.z), c.want);
+    EXPECT_EQ(static_cast<double>(tarvik_lgammal(c.z)), c.want);
+  }
+}
+
 }  // namespace

@@ -61,6 +61,12 @@ TEST(FaultRuns, FloatingPointTrapsWithoutSystemErrorsLeaveAccessViolationsAlone)
     EXPECT_EQ(c.out_lines(), lines{"210 floating point divide by zero"});
 }
 
+TEST(FaultRuns, ADeclinedBreakpointEndsTheProcessInsteadOfBeingSkipped) {
+    child_result const c = run_scenario("declined_breakpoint");
+    EXPECT_EQ(c.signal, SIGTRAP) << c.out;
+    EXPECT_EQ(c.out, "");
+}
+
 TEST(FaultRuns, ADeclinedFaultGoesToTheHandlerInstalledBefore) {
     child_result const c = run_scenario("previous_handler");
     EXPECT_EQ(c.exit_code, 42);

@@ -123,6 +123,12 @@ int main(int argc, char** argv) {
         monitor.detect_fp_exceptions = tarvik::fpe::divide_by_zero;
         run(monitor, &divide_float_by_zero);
         run(monitor, &faults::write_low_address);
+    } else if (scenario == "declined_breakpoint") {
+        // A breakpoint the monitor declines ends the process as it would
+        // without the monitor.
+        monitor.catch_system_errors = false;
+        monitor.detect_fp_exceptions = tarvik::fpe::divide_by_zero;
+        run(monitor, &faults::breakpoint_instruction);
     } else if (scenario == "previous_handler") {
         // A fault the monitor declines goes to the handler that was there before.
         signal(SIGSEGV, &on_segv_exit_42);

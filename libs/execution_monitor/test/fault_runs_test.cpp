@@ -31,6 +31,7 @@ TEST(FaultRuns, EachFaultKindIsReportedWithItsKindAndText) {
                   c.out_lines().size() > 2 ? c.out_lines()[2] : "",  // address varies: checked below
                   "210 integer divide by zero",
                   "225 illegal instruction",
+                  "225 tried to execute an instruction whose operation is not allowed in the current machine mode",
                   "210 breakpoint encountered",
                   "225 access to a memory page that is not present",
                   "225 stack overflow",

@@ -1,5 +1,6 @@
 // Fault signals to fault codes (the real signals are in fault_runs_test).
 #include "posix/fault_translation.hpp"
+#include "posix/x86_instruction.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,14 @@ TEST(FaultTranslation, SignalsAndTheirCodesMapToTheFaultTable) {
         EXPECT_EQ(translate_fault(fault(r.signal_number, r.signal_code), &details), r.code)
             << r.signal_number << "/" << r.signal_code;
     }
+}
+
+TEST(FaultTranslation, TheFaultingInstructionNamesPrivilegedInstructions) {
+    tarvik::detail::fault_information details;
+    signal_fault privileged = fault(SIGSEGV, 0x80 /* SI_KERNEL */);
+    privileged.trap_number = x86_general_protection_trap;
+    privileged.privileged_instruction = true;
+    EXPECT_EQ(translate_fault(privileged, &details), codes::privileged_instruction);
 }
 
 TEST(FaultTranslation, AccessViolationCarriesDirectionAndAddress) {

@@ -1,6 +1,10 @@
 #include "fault_translation.hpp"
 
+#include <sys/uio.h>
 #include <ucontext.h>
+#include <unistd.h>
+
+#include "x86_instruction.hpp"
 
 namespace tarvik::monitor_platform {
 namespace {
@@ -31,6 +35,8 @@ bool near_stack_pointer(signal_fault const& f) noexcept {
 }
 
 std::uint32_t segmentation_fault(signal_fault const& f, detail::fault_information* details) noexcept {
+    // The kernel reports a privileged instruction as a segmentation fault too.
+    if (f.privileged_instruction) return code::privileged_instruction;
     if (near_stack_pointer(f)) return code::stack_overflow;
     details->parameter_count = 2;
     details->parameters[0] = f.instruction_fetch ? access_execute : f.write_access ? access_write : access_read;
@@ -57,6 +63,37 @@ std::uint32_t floating_point_fault(signal_fault const& f) noexcept {
         case FPE_FLTINV: return code::flt_invalid_operation;
         default: return code::flt_multiple_faults;  // undiagnosed floating-point trap
     }
+}
+
+// Reads memory of this process without faulting (the kernel checks the range).
+bool read_own_memory(std::uintptr_t address, void* out, std::size_t size) noexcept {
+    iovec local{out, size};
+    iovec remote{reinterpret_cast<void*>(address), size};
+    return ::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
+}
+
+// The bytes of the faulting instruction (fewer at the end of a mapping).
+std::size_t read_instruction(std::uintptr_t address, unsigned char (&code)[max_instruction_length]) noexcept {
+    for (std::size_t length = max_instruction_length; length > 0; --length) {
+        if (read_own_memory(address, code, length)) return length;
+    }
+    return 0;
+}
+
+#if defined(__x86_64__)
+constexpr bool long_mode = true;
+constexpr int instruction_pointer = REG_RIP;
+#else
+constexpr bool long_mode = false;
+constexpr int instruction_pointer = REG_EIP;
+#endif
+
+// Looks at the faulting instruction where the signal alone leaves two faults alike.
+void inspect_instruction(greg_t const* regs, signal_fault* f) noexcept {
+    if (f->signal_number != SIGSEGV || f->trap_number != x86_general_protection_trap) return;
+    unsigned char code[max_instruction_length];
+    std::size_t const length = read_instruction(static_cast<std::uintptr_t>(regs[instruction_pointer]), code);
+    f->privileged_instruction = is_privileged_instruction(code, length, long_mode);
 }
 
 }  // namespace
@@ -92,6 +129,8 @@ signal_fault describe_signal(int signal_number, siginfo_t const* info, void cons
     unsigned long const error = static_cast<unsigned long>(regs[REG_ERR]);
     f.write_access = (error & page_fault_write) != 0;
     f.instruction_fetch = (error & page_fault_fetch) != 0;
+    f.trap_number = static_cast<int>(regs[REG_TRAPNO]);
+    inspect_instruction(regs, &f);
     if (signal_number == SIGFPE && uc->uc_mcontext.fpregs != nullptr) {
 #if defined(__x86_64__)
         auto const* fp = uc->uc_mcontext.fpregs;

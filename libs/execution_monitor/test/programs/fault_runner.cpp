@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
         run(monitor, &write_read_only);
         run(monitor, &faults::divide_integer_by_zero);
         run(monitor, &faults::illegal_instruction);
+        run(monitor, &faults::privileged_instruction);
         run(monitor, &faults::breakpoint_instruction);
         run(monitor, &faults::touch_missing_page);
         run(monitor, &faults::overflow_stack);

@@ -79,6 +79,11 @@ TARVIK_DELIBERATE_FAULT inline int illegal_instruction() {
     return 0;
 }
 
+TARVIK_DELIBERATE_FAULT inline int privileged_instruction() {
+    __asm__ volatile("hlt");
+    return 0;
+}
+
 TARVIK_DELIBERATE_FAULT inline int breakpoint_instruction() {
     __asm__ volatile("int3");
     return 0;

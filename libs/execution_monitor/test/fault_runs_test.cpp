@@ -30,6 +30,8 @@ TEST(FaultRuns, EachFaultKindIsReportedWithItsKindAndText) {
                   "225 memory access violation",
                   c.out_lines().size() > 2 ? c.out_lines()[2] : "",  // address varies: checked below
                   "210 integer divide by zero",
+                  "210 integer overflow",
+                  "210 integer overflow",
                   "225 illegal instruction",
                   "225 tried to execute an instruction whose operation is not allowed in the current machine mode",
                   "210 breakpoint encountered",

@@ -49,12 +49,18 @@ TEST(FaultTranslation, SignalsAndTheirCodesMapToTheFaultTable) {
     }
 }
 
-TEST(FaultTranslation, TheFaultingInstructionNamesPrivilegedInstructions) {
+TEST(FaultTranslation, TheFaultingInstructionNamesPrivilegedInstructionsAndQuotientOverflows) {
     tarvik::detail::fault_information details;
     signal_fault privileged = fault(SIGSEGV, 0x80 /* SI_KERNEL */);
     privileged.trap_number = x86_general_protection_trap;
     privileged.privileged_instruction = true;
     EXPECT_EQ(translate_fault(privileged, &details), codes::privileged_instruction);
+    signal_fault into = fault(SIGSEGV, 0x80);
+    into.trap_number = x86_overflow_trap;
+    EXPECT_EQ(translate_fault(into, &details), codes::int_overflow);
+    signal_fault overflow = fault(SIGFPE, FPE_INTDIV);
+    overflow.divisor_not_zero = true;
+    EXPECT_EQ(translate_fault(overflow, &details), codes::int_overflow);
 }
 
 TEST(FaultTranslation, AccessViolationCarriesDirectionAndAddress) {

@@ -1,8 +1,10 @@
-// Decoding of the faulting instruction: privileged instructions.
+// Decoding of the faulting instruction: privileged instructions and the
+// divisor of a divide error.
 #include "posix/x86_instruction.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -40,6 +42,60 @@ TEST(X86Instruction, PrivilegedInstructionsAreRecognisedBehindTheirPrefixes) {
          }) {
         EXPECT_EQ(is_privileged_instruction(r.code.data(), r.code.size(), r.long_mode), r.privileged)
             << ::testing::PrintToString(r.code);
+    }
+}
+
+// A small piece of memory at a made-up address for memory operands.
+constexpr std::uintptr_t memory_address = 0x1000;
+unsigned char memory[16];
+
+bool read_fake_memory(std::uintptr_t address, void* out, std::size_t size) noexcept {
+    if (address < memory_address || address + size > memory_address + sizeof(memory)) return false;
+    std::memcpy(out, memory + (address - memory_address), size);
+    return true;
+}
+
+TEST(X86Instruction, TheDivisorIsReadFromItsRegisterOrMemoryOperand) {
+    constexpr int ax = 0, cx = 1, sp = 4, r8 = 8;
+    struct row {
+        bytes code;
+        bool long_mode;
+        int reg;                      // register set to `value` (the others are 0)
+        std::uintptr_t value;
+        std::uint32_t memory_value;   // at memory_address
+        divisor_kind expected;
+    };
+    for (row const& r : {
+             row{{0xF7, 0xF9}, true, cx, 0, 0, divisor_kind::zero},                  // idiv ecx
+             row{{0xF7, 0xF9}, true, cx, 0xFFFFFFFF, 0, divisor_kind::not_zero},
+             row{{0x66, 0xF7, 0xF9}, true, cx, 0x10000, 0, divisor_kind::zero},       // idiv cx: upper bits ignored
+             row{{0x48, 0xF7, 0xF9}, true, cx, 0x80000000, 0, divisor_kind::not_zero},  // idiv rcx
+             row{{0xF6, 0xF4}, true, ax, 0x0500, 0, divisor_kind::not_zero},         // div ah
+             row{{0xF6, 0xF4}, true, ax, 0x0005, 0, divisor_kind::zero},
+             row{{0x40, 0xF6, 0xF4}, true, sp, 0x0500, 0, divisor_kind::zero},       // div spl
+             row{{0x41, 0xF7, 0xF8}, true, r8, 3, 0, divisor_kind::not_zero},         // idiv r8d
+             // idiv dword [rip + 0xFA], at 0xF00: the operand is at 0xF00 + 6 + 0xFA
+             row{{0xF7, 0x3D, 0xFA, 0x00, 0x00, 0x00}, true, ax, 0, 0xFFFFFFFF, divisor_kind::not_zero},
+             row{{0xF7, 0x3D, 0xFA, 0x00, 0x00, 0x00}, true, ax, 0, 0, divisor_kind::zero},
+             // 32-bit code: idiv dword [0x1000]
+             row{{0xF7, 0x3D, 0x00, 0x10, 0x00, 0x00}, false, ax, 0, 7, divisor_kind::not_zero},
+             row{{0xF7, 0x7C, 0x24, 0x08}, true, sp, 0xFF8, 7, divisor_kind::not_zero},  // idiv [rsp + 8]
+             // idiv dword [rcx * 4 + 0xFC0]
+             row{{0xF7, 0x3C, 0x8D, 0xC0, 0x0F, 0x00, 0x00}, true, cx, 0x10, 7, divisor_kind::not_zero},
+             row{{0x64, 0xF7, 0x3D, 0xFA, 0x00, 0x00, 0x00}, true, ax, 0, 7, divisor_kind::unknown},  // fs:
+             row{{0xF7, 0x7C, 0x24}, true, sp, 0xFF8, 7, divisor_kind::unknown},                   // cut short
+             row{{0xF7, 0xD9}, true, cx, 0, 0, divisor_kind::unknown},                             // neg ecx
+             row{{0x0F, 0x0B}, true, ax, 0, 0, divisor_kind::unknown},
+         }) {
+        divide_context c;
+        c.code = r.code.data();
+        c.length = r.code.size();
+        c.long_mode = r.long_mode;
+        c.instruction_address = 0xF00;
+        c.registers[r.reg] = r.value;
+        c.read_memory = &read_fake_memory;
+        std::memcpy(memory, &r.memory_value, sizeof(r.memory_value));
+        EXPECT_EQ(divisor_of_divide(c), r.expected) << ::testing::PrintToString(r.code);
     }
 }
 

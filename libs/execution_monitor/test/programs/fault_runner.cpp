@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
         run(monitor, &faults::read_null);
         run(monitor, &write_read_only);
         run(monitor, &faults::divide_integer_by_zero);
+        run(monitor, &faults::overflow_integer_division);
+        run(monitor, &faults::overflow_integer_division_from_memory);
         run(monitor, &faults::illegal_instruction);
         run(monitor, &faults::privileged_instruction);
         run(monitor, &faults::breakpoint_instruction);

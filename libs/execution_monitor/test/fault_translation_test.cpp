@@ -49,7 +49,7 @@ TEST(FaultTranslation, SignalsAndTheirCodesMapToTheFaultTable) {
     }
 }
 
-TEST(FaultTranslation, TheFaultingInstructionNamesPrivilegedInstructionsAndQuotientOverflows) {
+TEST(FaultTranslation, ProcessorExceptionsTheKernelReportsAlikeAreToldApart) {
     tarvik::detail::fault_information details;
     signal_fault privileged = fault(SIGSEGV, 0x80 /* SI_KERNEL */);
     privileged.trap_number = x86_general_protection_trap;
@@ -58,6 +58,9 @@ TEST(FaultTranslation, TheFaultingInstructionNamesPrivilegedInstructionsAndQuoti
     signal_fault into = fault(SIGSEGV, 0x80);
     into.trap_number = x86_overflow_trap;
     EXPECT_EQ(translate_fault(into, &details), codes::int_overflow);
+    signal_fault bound = fault(SIGSEGV, 0x80);
+    bound.trap_number = x86_bound_range_trap;
+    EXPECT_EQ(translate_fault(bound, &details), codes::array_bounds_exceeded);
     signal_fault overflow = fault(SIGFPE, FPE_INTDIV);
     overflow.divisor_not_zero = true;
     EXPECT_EQ(translate_fault(overflow, &details), codes::int_overflow);

@@ -35,9 +35,10 @@ bool near_stack_pointer(signal_fault const& f) noexcept {
 }
 
 std::uint32_t segmentation_fault(signal_fault const& f, detail::fault_information* details) noexcept {
-    // The kernel reports these two processor exceptions as segmentation faults too.
+    // The kernel reports these processor exceptions as segmentation faults too.
     if (f.privileged_instruction) return code::privileged_instruction;
     if (f.trap_number == x86_overflow_trap) return code::int_overflow;
+    if (f.trap_number == x86_bound_range_trap) return code::array_bounds_exceeded;
     if (near_stack_pointer(f)) return code::stack_overflow;
     details->parameter_count = 2;
     details->parameters[0] = f.instruction_fetch ? access_execute : f.write_access ? access_write : access_read;

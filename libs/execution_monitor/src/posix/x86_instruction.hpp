@@ -17,7 +17,8 @@ constexpr std::size_t max_instruction_length = 15;
 
 // The x86 exception vectors that the kernel reports as a fault's trap number.
 constexpr int x86_divide_error_trap = 0;
-constexpr int x86_overflow_trap = 4;  // INTO, 32-bit code only
+constexpr int x86_overflow_trap = 4;     // INTO, 32-bit code only
+constexpr int x86_bound_range_trap = 5;  // BOUND, 32-bit code only
 constexpr int x86_general_protection_trap = 13;
 
 // True when `code` (the first `length` bytes of the faulting instruction)

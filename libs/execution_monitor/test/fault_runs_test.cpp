@@ -70,6 +70,12 @@ TEST(FaultRuns, ADeclinedBreakpointEndsTheProcessInsteadOfBeingSkipped) {
     EXPECT_EQ(c.out, "");
 }
 
+TEST(FaultRuns, AnIgnoredSignalSentByAProcessLeavesTheRunCatchingFaults) {
+    child_result const c = run_scenario("ignored_signal_sent");
+    EXPECT_EQ(c.exit_code, 0) << c.err;
+    EXPECT_EQ(c.out_lines(), (lines{"210 breakpoint encountered", "state restored"}));
+}
+
 TEST(FaultRuns, ADeclinedFaultGoesToTheHandlerInstalledBefore) {
     child_result const c = run_scenario("previous_handler");
     EXPECT_EQ(c.exit_code, 42);

@@ -73,8 +73,10 @@ void pass_on(int signal_number, siginfo_t* info, void* ucontext) noexcept {
     // not let a synchronous fault be ignored). A trap has already completed
     // its instruction and does not come again: it is raised again under the
     // default disposition, as the kernel would have delivered it. A signal
-    // sent by a process is sent again, unless it was ignored.
+    // sent by a process is sent again, unless it was ignored: then it is
+    // dropped here and the handlers stay for the faults of the running calls.
     bool const from_kernel = info->si_code > 0;
+    if (!from_kernel && before.sa_handler == SIG_IGN) return;
     bool const completed_trap = from_kernel && signal_number == SIGTRAP;
     struct sigaction plain = {};
     plain.sa_handler = completed_trap ? SIG_DFL : before.sa_handler;

@@ -132,6 +132,19 @@ int main(int argc, char** argv) {
         monitor.catch_system_errors = false;
         monitor.detect_fp_exceptions = tarvik::fpe::divide_by_zero;
         run(monitor, &faults::breakpoint_instruction);
+    } else if (scenario == "ignored_signal_sent") {
+        // An ignored fault signal sent by a process stays ignored, and the
+        // run keeps catching real faults after it.
+        struct sigaction const original = before.actions[4];
+        signal(SIGTRAP, SIG_IGN);
+        process_state const ignoring = process_state::now();
+        run(monitor, [] {
+            raise(SIGTRAP);
+            return faults::breakpoint_instruction();
+        });
+        if (std::string const d = process_state::now().difference(ignoring); !d.empty())
+            std::printf("%s differs\n", d.c_str());
+        sigaction(SIGTRAP, &original, nullptr);
     } else if (scenario == "previous_handler") {
         // A fault the monitor declines goes to the handler that was there before.
         signal(SIGSEGV, &on_segv_exit_42);

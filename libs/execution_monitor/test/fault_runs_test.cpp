@@ -105,4 +105,12 @@ TEST(FaultRuns, AutoStartedDebuggerTakesOverTheFault) {
     EXPECT_EQ(c.out, "");
 }
 
+TEST(FaultRuns, AutoStartedDebuggerTakesOverABreakpoint) {
+    child_result const c =
+        run_scenario("auto_debugger_breakpoint", {{"TARVIK_DEBUGGER", std::string(TEST_DEBUGGER_PATH) + " %d %d"}});
+    EXPECT_EQ(c.signal, SIGTRAP) << c.out << c.err;
+    EXPECT_NE(c.err.find("test_debugger: attached to"), std::string::npos) << c.err;
+    EXPECT_EQ(c.out, "");
+}
+
 }  // namespace

@@ -101,6 +101,10 @@ void on_fault_signal(int signal_number, siginfo_t* info, void* ucontext) {
                 siglongjmp(frame->resume, 1);
             }
             if (decision == detail::continue_execution) {
+                // A fault runs its instruction again, now under the debugger.
+                // A trap has completed its instruction: it is sent again
+                // instead, to arrive once the handler returns.
+                if (signal_number == SIGTRAP) raise(SIGTRAP);
                 errno = saved_errno;
                 return;
             }

@@ -166,6 +166,11 @@ int main(int argc, char** argv) {
         // the fault is left to it (this one detaches, so the fault ends the process).
         monitor.auto_start_debugger = true;
         run(monitor, &faults::write_low_address);
+    } else if (scenario == "auto_debugger_breakpoint") {
+        // A breakpoint, too, is left to the debugger that the filter started
+        // rather than skipped (this one detaches, so it ends the process).
+        monitor.auto_start_debugger = true;
+        run(monitor, &faults::breakpoint_instruction);
     } else if (scenario == "under_debugger" && argc > 2) {
         // A debugger that stays attached (argv[2] is the test debugger).
         std::string const pid = std::to_string(getpid());

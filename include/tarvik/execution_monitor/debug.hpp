@@ -5,7 +5,7 @@
 //
 // The debugger to start is configured by the environment variable
 // TARVIK_DEBUGGER: a command line in which "%d" (or another integer
-// conversion: i, u, x, X, o with optional flags and width) takes, in order,
+// conversion: i, u, x, X, o with optional flags and a width under 200) takes, in order,
 // the process id and the number of a file descriptor the debugger inherits,
 // and "%%" gives a percent sign. For example
 //

@@ -146,7 +146,10 @@ public:
     // for one monitor.
     int execute(function<int()> const& F);
 
-    // `execute` for a function returning nothing. `F` must outlive the call.
+    // `execute` for a function returning nothing: returns normally when F
+    // returns or throws `execution_aborted`, throws `execution_exception`
+    // for every failure as `execute` does. `F` must outlive the call. Not
+    // thread-safe for one monitor.
     void vexecute(function<void()> const& F);
 
     // Registers `translator`, a callable taking `ExceptionType const&`, for
@@ -162,7 +165,8 @@ public:
             std::move(translator), translator_chain_, tag);
     }
 
-    // Removes every translator registered with `tag`; no-op on an empty chain.
+    // Removes every translator registered with `tag`; no-op on an empty
+    // chain. Never throws; not to be called during a run of this monitor.
     void erase_exception_translator(unit_test::const_string tag) noexcept;
 
 private:

@@ -25,7 +25,13 @@ bool is_valid_debugger_format(char const* format) noexcept {
         ++p;
         if (*p == '%') continue;
         while (is_flag(*p)) ++p;
-        while (is_digit(*p)) ++p;
+        // A width that alone does not fit the command cannot give a usable
+        // line, and a huge one would make the expansion pad billions of blanks.
+        std::size_t width = 0;
+        for (; is_digit(*p); ++p) {
+            width = width * 10 + static_cast<std::size_t>(*p - '0');
+            if (width >= debugger_command_capacity) return false;
+        }
         if (!is_integer_conversion(*p)) return false;  // also a lone '%' at the end
         if (++conversions > max_integer_conversions) return false;
     }

@@ -16,7 +16,7 @@ constexpr std::size_t debugger_max_arguments = debugger_command_capacity / 2;
 
 // True when `format` is shorter than the capacity and holds nothing but
 // plain characters, "%%" and at most two integer conversions (d, i, u, x, X
-// or o, with optional flags "-+ 0#" and a width).
+// or o, with optional flags "-+ 0#" and a width below the capacity).
 bool is_valid_debugger_format(char const* format) noexcept;
 
 // Expands a valid `format` with `pid` and `ready_fd`, in this order, into

@@ -19,7 +19,8 @@ TEST(DebuggerCommand, AcceptsAtMostTwoIntegerConversionsAndPercentSigns) {
                          row{"dbg %x %X", true}, row{"dbg %-8d %08o", true}, row{"100%% plain", true},
                          row{"dbg %d %d %d", false}, row{"dbg %s", false}, row{"dbg %ld", false},
                          row{"dbg %.2d", false}, row{"dbg %n", false}, row{"dbg %", false},
-                         row{"dbg %*d", false}}) {
+                         row{"dbg %*d", false}, row{"dbg %199d", true}, row{"dbg %200d", false},
+                         row{"dbg %2147483647d", false}, row{"dbg %-0000000000000000000000000000009999999999d", false}}) {
         EXPECT_EQ(is_valid_debugger_format(r.format), r.valid) << r.format;
     }
     EXPECT_FALSE(is_valid_debugger_format(nullptr));

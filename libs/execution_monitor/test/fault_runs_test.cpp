@@ -30,7 +30,10 @@ TEST(FaultRuns, EachFaultKindIsReportedWithItsKindAndText) {
                   "225 memory access violation",
                   c.out_lines().size() > 2 ? c.out_lines()[2] : "",  // address varies: checked below
                   "210 integer divide by zero",
+                  "210 integer overflow",
+                  "210 integer overflow",
                   "225 illegal instruction",
+                  "225 tried to execute an instruction whose operation is not allowed in the current machine mode",
                   "210 breakpoint encountered",
                   "225 access to a memory page that is not present",
                   "225 stack overflow",
@@ -61,6 +64,18 @@ TEST(FaultRuns, FloatingPointTrapsWithoutSystemErrorsLeaveAccessViolationsAlone)
     EXPECT_EQ(c.out_lines(), lines{"210 floating point divide by zero"});
 }
 
+TEST(FaultRuns, ADeclinedBreakpointEndsTheProcessInsteadOfBeingSkipped) {
+    child_result const c = run_scenario("declined_breakpoint");
+    EXPECT_EQ(c.signal, SIGTRAP) << c.out;
+    EXPECT_EQ(c.out, "");
+}
+
+TEST(FaultRuns, AnIgnoredSignalSentByAProcessLeavesTheRunCatchingFaults) {
+    child_result const c = run_scenario("ignored_signal_sent");
+    EXPECT_EQ(c.exit_code, 0) << c.err;
+    EXPECT_EQ(c.out_lines(), (lines{"210 breakpoint encountered", "state restored"}));
+}
+
 TEST(FaultRuns, ADeclinedFaultGoesToTheHandlerInstalledBefore) {
     child_result const c = run_scenario("previous_handler");
     EXPECT_EQ(c.exit_code, 42);
@@ -86,6 +101,14 @@ TEST(FaultRuns, AutoStartedDebuggerTakesOverTheFault) {
     child_result const c =
         run_scenario("auto_debugger", {{"TARVIK_DEBUGGER", std::string(TEST_DEBUGGER_PATH) + " %d %d"}});
     EXPECT_EQ(c.signal, SIGSEGV) << c.out << c.err;
+    EXPECT_NE(c.err.find("test_debugger: attached to"), std::string::npos) << c.err;
+    EXPECT_EQ(c.out, "");
+}
+
+TEST(FaultRuns, AutoStartedDebuggerTakesOverABreakpoint) {
+    child_result const c =
+        run_scenario("auto_debugger_breakpoint", {{"TARVIK_DEBUGGER", std::string(TEST_DEBUGGER_PATH) + " %d %d"}});
+    EXPECT_EQ(c.signal, SIGTRAP) << c.out << c.err;
     EXPECT_NE(c.err.find("test_debugger: attached to"), std::string::npos) << c.err;
     EXPECT_EQ(c.out, "");
 }

@@ -1,5 +1,6 @@
 // Fault signals to fault codes (the real signals are in fault_runs_test).
 #include "posix/fault_translation.hpp"
+#include "posix/x86_instruction.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,23 @@ TEST(FaultTranslation, SignalsAndTheirCodesMapToTheFaultTable) {
         EXPECT_EQ(translate_fault(fault(r.signal_number, r.signal_code), &details), r.code)
             << r.signal_number << "/" << r.signal_code;
     }
+}
+
+TEST(FaultTranslation, ProcessorExceptionsTheKernelReportsAlikeAreToldApart) {
+    tarvik::detail::fault_information details;
+    signal_fault privileged = fault(SIGSEGV, 0x80 /* SI_KERNEL */);
+    privileged.trap_number = x86_general_protection_trap;
+    privileged.privileged_instruction = true;
+    EXPECT_EQ(translate_fault(privileged, &details), codes::privileged_instruction);
+    signal_fault into = fault(SIGSEGV, 0x80);
+    into.trap_number = x86_overflow_trap;
+    EXPECT_EQ(translate_fault(into, &details), codes::int_overflow);
+    signal_fault bound = fault(SIGSEGV, 0x80);
+    bound.trap_number = x86_bound_range_trap;
+    EXPECT_EQ(translate_fault(bound, &details), codes::array_bounds_exceeded);
+    signal_fault overflow = fault(SIGFPE, FPE_INTDIV);
+    overflow.divisor_not_zero = true;
+    EXPECT_EQ(translate_fault(overflow, &details), codes::int_overflow);
 }
 
 TEST(FaultTranslation, AccessViolationCarriesDirectionAndAddress) {

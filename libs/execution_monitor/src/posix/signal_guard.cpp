@@ -70,13 +70,19 @@ void pass_on(int signal_number, siginfo_t* info, void* ucontext) noexcept {
     }
     // Default or ignored: a hardware fault raises itself again when the
     // handler returns, this time under the old disposition (the kernel does
-    // not let a synchronous fault be ignored). A signal sent by a process is
-    // sent again, unless it was ignored.
+    // not let a synchronous fault be ignored). A trap has already completed
+    // its instruction and does not come again: it is raised again under the
+    // default disposition, as the kernel would have delivered it. A signal
+    // sent by a process is sent again, unless it was ignored: then it is
+    // dropped here and the handlers stay for the faults of the running calls.
+    bool const from_kernel = info->si_code > 0;
+    if (!from_kernel && before.sa_handler == SIG_IGN) return;
+    bool const completed_trap = from_kernel && signal_number == SIGTRAP;
     struct sigaction plain = {};
-    plain.sa_handler = before.sa_handler;
+    plain.sa_handler = completed_trap ? SIG_DFL : before.sa_handler;
     sigemptyset(&plain.sa_mask);
     sigaction(signal_number, &plain, nullptr);
-    if (info->si_code <= 0 && before.sa_handler == SIG_DFL) raise(signal_number);
+    if (completed_trap || (!from_kernel && before.sa_handler == SIG_DFL)) raise(signal_number);
 }
 
 void on_fault_signal(int signal_number, siginfo_t* info, void* ucontext) {
@@ -95,6 +101,10 @@ void on_fault_signal(int signal_number, siginfo_t* info, void* ucontext) {
                 siglongjmp(frame->resume, 1);
             }
             if (decision == detail::continue_execution) {
+                // A fault runs its instruction again, now under the debugger.
+                // A trap has completed its instruction: it is sent again
+                // instead, to arrive once the handler returns.
+                if (signal_number == SIGTRAP) raise(SIGTRAP);
                 errno = saved_errno;
                 return;
             }

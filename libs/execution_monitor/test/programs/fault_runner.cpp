@@ -86,7 +86,10 @@ int main(int argc, char** argv) {
         run(monitor, &faults::read_null);
         run(monitor, &write_read_only);
         run(monitor, &faults::divide_integer_by_zero);
+        run(monitor, &faults::overflow_integer_division);
+        run(monitor, &faults::overflow_integer_division_from_memory);
         run(monitor, &faults::illegal_instruction);
+        run(monitor, &faults::privileged_instruction);
         run(monitor, &faults::breakpoint_instruction);
         run(monitor, &faults::touch_missing_page);
         run(monitor, &faults::overflow_stack);
@@ -123,6 +126,25 @@ int main(int argc, char** argv) {
         monitor.detect_fp_exceptions = tarvik::fpe::divide_by_zero;
         run(monitor, &divide_float_by_zero);
         run(monitor, &faults::write_low_address);
+    } else if (scenario == "declined_breakpoint") {
+        // A breakpoint the monitor declines ends the process as it would
+        // without the monitor.
+        monitor.catch_system_errors = false;
+        monitor.detect_fp_exceptions = tarvik::fpe::divide_by_zero;
+        run(monitor, &faults::breakpoint_instruction);
+    } else if (scenario == "ignored_signal_sent") {
+        // An ignored fault signal sent by a process stays ignored, and the
+        // run keeps catching real faults after it.
+        struct sigaction const original = before.actions[4];
+        signal(SIGTRAP, SIG_IGN);
+        process_state const ignoring = process_state::now();
+        run(monitor, [] {
+            raise(SIGTRAP);
+            return faults::breakpoint_instruction();
+        });
+        if (std::string const d = process_state::now().difference(ignoring); !d.empty())
+            std::printf("%s differs\n", d.c_str());
+        sigaction(SIGTRAP, &original, nullptr);
     } else if (scenario == "previous_handler") {
         // A fault the monitor declines goes to the handler that was there before.
         signal(SIGSEGV, &on_segv_exit_42);
@@ -144,6 +166,11 @@ int main(int argc, char** argv) {
         // the fault is left to it (this one detaches, so the fault ends the process).
         monitor.auto_start_debugger = true;
         run(monitor, &faults::write_low_address);
+    } else if (scenario == "auto_debugger_breakpoint") {
+        // A breakpoint, too, is left to the debugger that the filter started
+        // rather than skipped (this one detaches, so it ends the process).
+        monitor.auto_start_debugger = true;
+        run(monitor, &faults::breakpoint_instruction);
     } else if (scenario == "under_debugger" && argc > 2) {
         // A debugger that stays attached (argv[2] is the test debugger).
         std::string const pid = std::to_string(getpid());

@@ -79,6 +79,24 @@ TARVIK_DELIBERATE_FAULT inline int illegal_instruction() {
     return 0;
 }
 
+TARVIK_DELIBERATE_FAULT inline int privileged_instruction() {
+    __asm__ volatile("hlt");
+    return 0;
+}
+
+// The most negative value divided by -1: the quotient does not fit.
+inline volatile int most_negative = -2147483647 - 1;
+inline volatile int minus_one = -1;
+
+TARVIK_DELIBERATE_FAULT inline int overflow_integer_division() { return most_negative / minus_one; }
+
+// The same with the divisor read from memory by the divide instruction itself.
+TARVIK_DELIBERATE_FAULT inline int overflow_integer_division_from_memory() {
+    int quotient = most_negative;
+    __asm__ volatile("cltd\n\tidivl %1" : "+a"(quotient) : "m"(minus_one) : "edx");
+    return quotient;
+}
+
 TARVIK_DELIBERATE_FAULT inline int breakpoint_instruction() {
     __asm__ volatile("int3");
     return 0;

@@ -16,7 +16,9 @@ using namespace tarvik::chrono;
 // Spins until the calling thread has used `ns` of CPU time, read from the
 // kernel's own thread clock so that a loaded machine (which stretches the wall
 // time of the spin, not its CPU time) cannot make the tests flaky. Gives up
-// after ten seconds of wall time.
+// after ten seconds of wall time. Reading that clock is a system call, so the
+// spin checks it rarely: the kernel splits user and system time by sampling,
+// and the tests below want the time spent in user mode.
 std::int64_t thread_cpu_ns() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -28,7 +30,7 @@ void burn_cpu(std::int64_t ns) {
     const std::int64_t start = thread_cpu_ns();
     volatile unsigned sink = 0;
     while (thread_cpu_ns() - start < ns && std::chrono::steady_clock::now() < deadline)
-        for (int i = 0; i < 1000; ++i) sink = sink + i;
+        for (int i = 0; i < 200000; ++i) sink = sink + i;
 }
 
 TEST(ThreadClock, CountsTheCallingThreadsCpuTime) {
@@ -46,7 +48,7 @@ TEST(ThreadClock, CountsTheCallingThreadsCpuTime) {
 }
 
 TEST(ProcessClocks, ReadingsHaveTheirUnits) {
-    burn_cpu(5000000);
+    burn_cpu(20000000);
     auto triple = process_cpu_clock::now().time_since_epoch().count();
     EXPECT_EQ(triple.real % 1000000, 0);  // whole milliseconds
     EXPECT_EQ(triple.user % 100, 0);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <time.h>
+#include "burn_cpu.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -13,25 +13,7 @@ namespace {
 
 using namespace tarvik::chrono;
 
-// Spins until the calling thread has used `ns` of CPU time, read from the
-// kernel's own thread clock so that a loaded machine (which stretches the wall
-// time of the spin, not its CPU time) cannot make the tests flaky. Gives up
-// after ten seconds of wall time. Reading that clock is a system call, so the
-// spin checks it rarely: the kernel splits user and system time by sampling,
-// and the tests below want the time spent in user mode.
-std::int64_t thread_cpu_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-}
-
-void burn_cpu(std::int64_t ns) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    const std::int64_t start = thread_cpu_ns();
-    volatile unsigned sink = 0;
-    while (thread_cpu_ns() - start < ns && std::chrono::steady_clock::now() < deadline)
-        for (int i = 0; i < 200000; ++i) sink = sink + i;
-}
+void burn_cpu(std::int64_t ns) { tarvik_test::burn_cpu(std::chrono::nanoseconds(ns)); }
 
 TEST(ThreadClock, CountsTheCallingThreadsCpuTime) {
     auto before = thread_clock::now();

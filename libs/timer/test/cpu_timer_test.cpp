@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "burn_cpu.hpp"
+
 #include <chrono>
 #include <thread>
 
@@ -13,12 +15,7 @@ using tarvik::timer::cpu_times;
 
 constexpr std::int64_t ms = 1000000;
 
-void spin(std::chrono::milliseconds d) {
-    auto end = std::chrono::steady_clock::now() + d;
-    volatile unsigned sink = 0;
-    while (std::chrono::steady_clock::now() < end)
-        for (int i = 0; i < 1000; ++i) sink = sink + i;
-}
+void spin(std::chrono::milliseconds cpu_time) { tarvik_test::burn_cpu(cpu_time); }
 
 TEST(CpuTimer, MeasuresWallAndCpuTime) {
     cpu_timer t;
@@ -60,23 +57,23 @@ TEST(CpuTimer, ResumeAccumulatesBothStretches) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     t.stop();
     cpu_times first = t.elapsed();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // not counted
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // not counted
     t.resume();
     EXPECT_FALSE(t.is_stopped());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     t.stop();
     cpu_times total = t.elapsed();
     EXPECT_GE(total.wall, first.wall + 20 * ms);
-    EXPECT_LT(total.wall, first.wall + 100 * ms);
+    EXPECT_LT(total.wall, first.wall + 300 * ms);
 }
 
 TEST(CpuTimer, StartDiscardsTheAccumulatedTime) {
     cpu_timer t;
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     t.stop();
     t.start();
     EXPECT_FALSE(t.is_stopped());
-    EXPECT_LT(t.elapsed().wall, 30 * ms);
+    EXPECT_LT(t.elapsed().wall, 100 * ms);
 }
 
 TEST(CpuTimer, FormatRendersTheElapsedTimes) {

@@ -1,0 +1,1 @@
+#include "heap_test_support.hpp"

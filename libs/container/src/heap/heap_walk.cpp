@@ -127,7 +127,7 @@ struct walker {
                 if (is_this_in_use(p)) return fail("chunk in use in a small bin", p);
                 if (p->fd->bk != p || p->bk->fd != p) return fail("broken small-bin links", p);
                 in_bins.push_back(p);
-                if (++n > (std::size_t{1} << 40)) return fail("small bin loops");
+                if (++n > m.footprint.load() / min_chunk_size) return fail("small bin loops");
             }
         }
         for (unsigned i = 0; i < tree_bin_count; ++i) {

@@ -60,22 +60,29 @@ inline bool is_aligned_to(const void* p, std::size_t a) {
     return reinterpret_cast<std::uintptr_t>(p) % a == 0;
 }
 
+// Runs `body` in a child process that starts with an empty heap (the
+// threadsafe death-test style re-executes this program up to the statement),
+// for checks that depend on the heap's exact layout. The child's failures
+// go to its standard error, which the parent shows when the child fails.
+template <typename Body>
+[[noreturn]] void run_and_exit(Body&& body) {
+    body();
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = 0; i < result->total_part_count(); ++i) {
+        const ::testing::TestPartResult& part = result->GetTestPartResult(i);
+        if (part.failed()) std::fprintf(stderr, "%s:%d: %s\n", part.file_name(), part.line_number(), part.message());
+    }
+    std::fflush(stderr);
+    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+#define HEAP_TEST_IN_FRESH_HEAP(...)                                                             \
+    do {                                                                                         \
+        auto heap_test_body = [&]() __VA_ARGS__;                                                 \
+        GTEST_FLAG_SET(death_test_style, "threadsafe");                                          \
+        EXPECT_EXIT(::heap_test::run_and_exit(heap_test_body), ::testing::ExitedWithCode(0), ""); \
+    } while (0)
+
 }  // namespace heap_test
 
 #endif
-
-// Runs `body` in a child process that starts with an empty heap (the
-// threadsafe death-test style re-executes this program up to the statement),
-// for checks that depend on the heap's exact layout. Failures inside show
-// in the child's output, which the parent reports.
-#define HEAP_TEST_IN_FRESH_HEAP(body)                                              \
-    do {                                                                           \
-        GTEST_FLAG_SET(death_test_style, "threadsafe");                            \
-        EXPECT_EXIT(                                                               \
-            {                                                                      \
-                body;                                                              \
-                std::fflush(stdout);                                               \
-                std::_Exit(::testing::Test::HasFailure() ? 1 : 0);                 \
-            },                                                                     \
-            ::testing::ExitedWithCode(0), "");                                     \
-    } while (0)

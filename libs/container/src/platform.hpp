@@ -23,6 +23,11 @@ std::uint32_t tick_count_ms() noexcept;
 // Suspends the calling thread for about `milliseconds`.
 void sleep_ms(unsigned milliseconds) noexcept;
 
+// True while the process has only ever had one thread. It turns false
+// before a second thread can start, so a caller that sees true has no one
+// to exclude for the rest of its current operation.
+bool process_is_single_threaded() noexcept;
+
 // ---------------------------------------------------------------------------
 // System memory, in whole regions. A region is mapped in one piece, readable
 // and writable, zero-filled, and can only be released in one piece: the

@@ -11,9 +11,15 @@ namespace tarvik::container {
 
 using detail::g_state;
 
+// The allocation command with only command_new and equal sizes, written out
+// so the most frequent call takes the shortest path.
 void* heap_malloc(std::size_t bytes) noexcept {
-    std::size_t received = 0;
-    return heap_allocation_command(command_new, 1, bytes, bytes, &received, nullptr).block;
+    detail::ensure_parameters();
+    detail::state_lock hold(g_state);
+    void* mem = detail::allocate(g_state, bytes);
+    if (mem == nullptr) mem = detail::allocate(g_state, bytes);  // the command's second try
+    if (mem != nullptr) detail::count_allocated(detail::size_of(detail::chunk_of(mem)));
+    return mem;
 }
 
 void heap_free(void* block) noexcept {

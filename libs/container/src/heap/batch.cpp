@@ -2,6 +2,7 @@
 // locked pass, handed over as a chain linked through the blocks' first word.
 #include <tarvik/container/heap/commands.hpp>
 
+#include "bins.hpp"
 #include "core.hpp"
 #include "state_lock.hpp"
 
@@ -180,8 +181,26 @@ int heap_multialloc_arrays(std::size_t count, const std::size_t* element_counts,
 void heap_multidealloc(memchain* chain) noexcept {
     detail::state_lock hold(g_state);
     for (void* node = chain->first_node; node != nullptr;) {
+        // Nodes carved from one chunk follow each other in the chain: a run
+        // of neighbours becomes one block before it is freed, so it merges
+        // once instead of once per node. Each node is checked as a free
+        // would check it.
+        detail::chunk* p = detail::chunk_of(node);
+        if (!detail::ok_address(g_state, p) || !detail::is_in_use(p)) detail::heap_corrupted();
+        std::size_t run = detail::size_of(p);
+        detail::count_released(run);
         void* next = link_of(node);
-        detail::count_released(detail::size_of(detail::chunk_of(node)));
+        if (!detail::is_direct(p)) {
+            while (next != nullptr && detail::chunk_of(next) == detail::chunk_at(p, run)) {
+                detail::chunk* q = detail::chunk_of(next);
+                if (!detail::is_this_in_use(q) || !detail::is_prev_in_use(q)) detail::heap_corrupted();
+                const std::size_t s = detail::size_of(q);
+                detail::count_released(s);
+                run += s;
+                next = link_of(next);
+            }
+            p->head = run | (p->head & detail::prev_in_use_bit) | detail::in_use_bit;
+        }
         detail::free_block(g_state, node);
         node = next;
     }

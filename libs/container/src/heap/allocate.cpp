@@ -11,6 +11,30 @@ namespace tarvik::container::detail {
 
 namespace {
 
+enum class remainder_goes { to_victim, to_bin };
+
+// Takes tree chunk v for chunk size nb. A surplus below a minimum chunk goes
+// with it; a larger one is split off as a free chunk.
+void* take_tree_chunk(malloc_state& m, tree_chunk* v, std::size_t nb, std::size_t rsize,
+                      remainder_goes where) noexcept {
+    if (!ok_address(m, v)) heap_corrupted();
+    chunk* p = as_chunk(v);
+    unlink_large(m, v);
+    if (rsize < min_chunk_size) {
+        set_in_use_and_prev(p, rsize + nb);
+    } else {
+        chunk* r = chunk_at(p, nb);
+        set_size_in_use_and_prev(p, nb);
+        set_free_with_prev_in_use(r, rsize);
+        if (where == remainder_goes::to_victim) {
+            replace_dv(m, r, rsize);
+        } else {
+            insert_chunk(m, r, rsize);
+        }
+    }
+    return payload_of(p);
+}
+
 // Smallest tree chunk for a small request that no small bin serves. The
 // remainder becomes the designated victim.
 void* allocate_small_from_tree(malloc_state& m, std::size_t nb) noexcept {
@@ -25,18 +49,7 @@ void* allocate_small_from_tree(malloc_state& m, std::size_t nb) noexcept {
             v = t;
         }
     }
-    if (!ok_address(m, v)) heap_corrupted();
-    chunk* p = as_chunk(v);
-    unlink_large(m, v);
-    if (rsize < min_chunk_size) {
-        set_in_use_and_prev(p, rsize + nb);
-    } else {
-        chunk* r = chunk_at(p, nb);
-        set_size_in_use_and_prev(p, nb);
-        set_free_with_prev_in_use(r, rsize);
-        replace_dv(m, r, rsize);
-    }
-    return payload_of(p);
+    return take_tree_chunk(m, v, nb, rsize, remainder_goes::to_victim);
 }
 
 // Best fit in the trees for a large chunk size nb, unless the designated
@@ -82,18 +95,7 @@ void* allocate_large_from_tree(malloc_state& m, std::size_t nb) noexcept {
         t = leftmost_child(t);
     }
     if (v == nullptr || rsize >= m.dv_size - nb) return nullptr;
-    if (!ok_address(m, v)) heap_corrupted();
-    chunk* p = as_chunk(v);
-    unlink_large(m, v);
-    if (rsize < min_chunk_size) {
-        set_in_use_and_prev(p, rsize + nb);
-    } else {
-        chunk* r = chunk_at(p, nb);
-        set_size_in_use_and_prev(p, nb);
-        set_free_with_prev_in_use(r, rsize);
-        insert_chunk(m, r, rsize);
-    }
-    return payload_of(p);
+    return take_tree_chunk(m, v, nb, rsize, remainder_goes::to_bin);
 }
 
 }  // namespace
@@ -161,14 +163,7 @@ void* allocate(malloc_state& m, std::size_t bytes) noexcept {
         }
         return payload_of(p);
     }
-    if (nb < m.top_size) {
-        const std::size_t rsize = m.top_size -= nb;
-        chunk* p = m.top;
-        chunk* r = m.top = chunk_at(p, nb);
-        r->head = rsize | prev_in_use_bit;
-        set_size_in_use_and_prev(p, nb);
-        return payload_of(p);
-    }
+    if (nb < m.top_size) return split_top(m, nb);
     return system_allocate(m, nb);
 }
 

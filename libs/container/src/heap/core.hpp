@@ -60,6 +60,17 @@ std::size_t release_unused_segments(malloc_state& m) noexcept;
 // The segment whose range holds `address`, or null.
 segment* segment_holding(malloc_state& m, const void* address) noexcept;
 
+// Serves chunk size nb (below the top size) from the start of the top
+// chunk; the rest stays the top chunk.
+inline void* split_top(malloc_state& m, std::size_t nb) noexcept {
+    const std::size_t rsize = m.top_size -= nb;
+    chunk* p = m.top;
+    chunk* r = m.top = chunk_at(p, nb);
+    r->head = rsize | prev_in_use_bit;
+    set_size_in_use_and_prev(p, nb);
+    return payload_of(p);
+}
+
 // --- footprint --------------------------------------------------------------
 
 inline void add_footprint(malloc_state& m, std::size_t bytes) noexcept {

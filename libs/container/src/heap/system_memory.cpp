@@ -216,15 +216,7 @@ void* system_allocate(malloc_state& m, std::size_t nb) noexcept {
         }
     }
 
-    if (nb < m.top_size) {
-        const std::size_t rsize = m.top_size -= nb;
-        chunk* p = m.top;
-        chunk* r = m.top = chunk_at(p, nb);
-        r->head = rsize | prev_in_use_bit;
-        set_size_in_use_and_prev(p, nb);
-        return payload_of(p);
-    }
-    return nullptr;
+    return nb < m.top_size ? split_top(m, nb) : nullptr;
 }
 
 void release_direct(malloc_state& m, chunk* p) noexcept {

@@ -17,6 +17,26 @@ constexpr std::size_t round_to_granularity(std::size_t n) { return (n + granular
 constexpr std::size_t direct_pad = is_i386 ? 31 : 63;
 constexpr std::size_t direct_foot = 4 * word;
 
+// Regions of 1 MiB and no direct mapping: regions that large are placed
+// below the lowest mapping, one after the other, instead of in the small
+// holes between libraries, so the placement tests below see what the system
+// does with a growing heap.
+constexpr std::size_t big_unit = 0x100000;
+void use_big_regions() {
+    ASSERT_EQ(tc::heap_mallopt(tc::option_granularity, static_cast<int>(big_unit)), 1);
+    ASSERT_EQ(tc::heap_mallopt(tc::option_direct_threshold, -1), 1);
+}
+// A request that does not fit the top of a fresh heap and needs a region of
+// `units` big units.
+std::size_t request_for_units(std::size_t units) { return units * big_unit - region_headroom - 4 * alignment; }
+
+// A foreign page right below the region that holds `block` (its region is
+// the first of a fresh heap), so the next region cannot join it.
+void* block_below(void* block) {
+    char* base = static_cast<char*>(block) - 2 * word;
+    return ::mmap(base - 4096, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+}
+
 TEST(SystemMemory, FirstRequestIsASegmentEvenWhenLarge) {
     HEAP_TEST_IN_FRESH_HEAP({
         const std::size_t n = 3u << 20;
@@ -71,23 +91,26 @@ TEST(SystemMemory, ParametersSteerRegionSizesAndDirectMapping) {
 TEST(SystemMemory, RegionBelowASegmentIsPrepended) {
     for (bool heap_emptied : {false, true}) {
         HEAP_TEST_IN_FRESH_HEAP({
+            use_big_regions();
             void* first = tc::heap_malloc(16);
             const char* old_base = static_cast<char*>(first) - 2 * word;
             if (heap_emptied) tc::heap_free(first);  // the old first chunk is then the top chunk
             const std::size_t before = tc::heap_footprint();
-            void* p = tc::heap_malloc(200 * 1024);
+            // Three units: mappings of whole multiples of 2 MiB may be moved to a
+            // 2 MiB boundary by the kernel instead of right below the last one.
+            const std::size_t n = request_for_units(3);
+            void* p = tc::heap_malloc(n);
             ASSERT_NE(p, nullptr);
             const std::size_t region = tc::heap_footprint() - before;
+            ASSERT_EQ(region, 3 * big_unit);
             const char* new_base = static_cast<char*>(p) - 2 * word;
-            if (new_base + region != old_base) {
-                GTEST_SKIP() << "the system placed the region elsewhere";
-            }
+            if (new_base + region != old_base) GTEST_SKIP() << "the system placed the region elsewhere";
             const auto report = tarvik::container::detail::walk_heap();
             EXPECT_TRUE(report.ok()) << report.problem;
             EXPECT_EQ(report.segments, 1u);
-            fill_pattern(p, 200 * 1024, 4);
+            fill_pattern(p, n, 4);
             // The rest of the new region is free and usable.
-            void* q = tc::heap_malloc(region / 4);
+            void* q = tc::heap_malloc(big_unit / 8);
             EXPECT_TRUE(heap_is_valid());
             tc::heap_free(p);
             tc::heap_free(q);
@@ -97,14 +120,52 @@ TEST(SystemMemory, RegionBelowASegmentIsPrepended) {
     }
 }
 
+// The system rarely maps upward, so the test leaves a hole of exactly one
+// region size right above the heap's first region and lets the next region
+// fall into it: the top segment then grows upward.
+TEST(SystemMemory, RegionAboveTheTopSegmentIsAppended) {
+    HEAP_TEST_IN_FRESH_HEAP({
+        // Half units keep every mapping here below 2 MiB, where the kernel
+        // places mappings right below each other.
+        const std::size_t unit = big_unit / 2;
+        ASSERT_EQ(tc::heap_mallopt(tc::option_granularity, static_cast<int>(unit)), 1);
+        ASSERT_EQ(tc::heap_mallopt(tc::option_direct_threshold, -1), 1);
+        // A scratch mapping of three units: its upper two stay as a blocker
+        // while the heap's first region is placed right below them, then
+        // leave a hole of exactly one two-unit region above it.
+        char* scratch = static_cast<char*>(
+            ::mmap(nullptr, 3 * unit, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        ASSERT_NE(scratch, MAP_FAILED);
+        ::munmap(scratch, unit);
+        void* first = tc::heap_malloc(16);
+        char* first_base = static_cast<char*>(first) - 2 * word;
+        ::munmap(scratch + unit, 2 * unit);
+        if (first_base + unit != scratch + unit) GTEST_SKIP() << "the system placed the first region elsewhere";
+        const std::size_t before = tc::heap_footprint();
+        void* p = tc::heap_malloc(2 * unit - region_headroom - 4 * alignment);  // does not fit the top
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(tc::heap_footprint() - before, 2 * unit);
+        const auto report = tarvik::container::detail::walk_heap();
+        ASSERT_TRUE(report.ok()) << report.problem;
+        if (report.segments != 1) GTEST_SKIP() << "the system placed the second region elsewhere";
+        // Appended: the block starts in the old top, inside the first region.
+        EXPECT_LT(static_cast<char*>(p), first_base + unit);
+        fill_pattern(p, tc::heap_size(p), 8);
+        tc::heap_free(p);
+        tc::heap_free(first);
+        EXPECT_TRUE(heap_is_valid());
+    });
+}
+
 // A segment the heap cannot extend (a foreign mapping sits below it) gets a
 // record chunk and fenceposts; once wholly free it goes back at the next trim.
 TEST(SystemMemory, WhollyFreeOlderSegmentIsReleasedByTrim) {
     HEAP_TEST_IN_FRESH_HEAP({
+        use_big_regions();
         void* first = tc::heap_malloc(16);
-        void* blocker = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* blocker = block_below(first);
         ASSERT_NE(blocker, MAP_FAILED);
-        void* second = tc::heap_malloc(100 * 1024);  // too big for the first region's top
+        void* second = tc::heap_malloc(request_for_units(2));  // too big for the first region's top
         ASSERT_NE(second, nullptr);
         auto report = tarvik::container::detail::walk_heap();
         ASSERT_TRUE(report.ok()) << report.problem;
@@ -113,7 +174,7 @@ TEST(SystemMemory, WhollyFreeOlderSegmentIsReleasedByTrim) {
         tc::heap_free(first);
         EXPECT_TRUE(heap_is_valid());
         EXPECT_EQ(tc::heap_trim(0), 1);
-        EXPECT_EQ(tc::heap_footprint(), before - granularity);
+        EXPECT_EQ(tc::heap_footprint(), before - big_unit);
         report = tarvik::container::detail::walk_heap();
         EXPECT_TRUE(report.ok()) << report.problem;
         EXPECT_EQ(report.segments, 1u);
@@ -167,8 +228,8 @@ TEST(SystemMemory, FailedReleaseKeepsTheMemoryAccounted) {
         EXPECT_EQ(tc::heap_footprint(), footprint);
         EXPECT_TRUE(heap_is_valid());
 
-        void* blocker = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        void* second = tc::heap_malloc(100 * 1024);
+        void* blocker = block_below(first);
+        void* second = tc::heap_malloc(request_for_units(2));
         if (tarvik::container::detail::walk_heap().segments == 2) {
             tc::heap_free(first);
             const std::size_t before = tc::heap_footprint();

@@ -158,5 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tc::heap_free(b.p);
     }
     check_heap();
+    if (tc::heap_all_deallocated() != 1) {
+        std::fprintf(stderr, "%zu bytes still counted as allocated\n", tc::heap_in_use_memory());
+        std::abort();
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "../../src/platform.hpp"
 #include "heap_test_support.hpp"
@@ -183,6 +184,47 @@ TEST(SystemMemory, WhollyFreeOlderSegmentIsReleasedByTrim) {
         EXPECT_TRUE(report.ok()) << report.problem;
         EXPECT_EQ(report.segments, 1u);
         tc::heap_free(second);
+        unblock(blocker);
+    });
+}
+
+// Without any trim, a wholly free segment goes back once enough large
+// chunks have been freed into the tree bins.
+TEST(SystemMemory, WhollyFreeSegmentIsReleasedAfterManyLargeFrees) {
+    HEAP_TEST_IN_FRESH_HEAP({
+        use_big_regions();
+        // Fill the first region up to a minimum chunk of top, so the region's
+        // record goes right behind the top chunk.
+        void* first = tc::heap_malloc(1);
+        const std::size_t top = big_unit - top_reserve - min_chunk;
+        void* filler = tc::heap_malloc(top - min_chunk - overhead);
+        void* blocker = block_below(first);
+        // Pairs of a large block and a guard, all in later regions.
+        constexpr int pairs = 4200;
+        std::vector<void*> large(pairs);
+        std::vector<void*> guards(pairs);
+        for (int i = 0; i < pairs; ++i) {
+            large[static_cast<std::size_t>(i)] = tc::heap_malloc(300);
+            guards[static_cast<std::size_t>(i)] = tc::heap_malloc(100);
+        }
+        if (tarvik::container::detail::walk_heap().segments < 2) GTEST_SKIP() << "the system joined the regions";
+        tc::heap_free(first);
+        tc::heap_free(filler);  // the first segment is now one free chunk
+        const std::size_t before = tc::heap_footprint();
+        int frees = 0;
+        for (void* p : large) {
+            if (tc::heap_footprint() != before) break;
+            tc::heap_free(p);  // between guards: into a tree bin
+            ++frees;
+        }
+        EXPECT_EQ(tc::heap_footprint(), before - big_unit);
+        // The countdown of 4095 large frees, give or take the frees above.
+        EXPECT_GE(frees, 4000);
+        EXPECT_LE(frees, 4100);
+        EXPECT_TRUE(heap_is_valid());
+        for (int i = frees; i < pairs; ++i) tc::heap_free(large[static_cast<std::size_t>(i)]);
+        for (void* g : guards) tc::heap_free(g);
+        EXPECT_TRUE(heap_is_valid());
         unblock(blocker);
     });
 }

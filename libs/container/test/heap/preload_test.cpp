@@ -1,9 +1,13 @@
 // Real programs of this machine run with the block allocator as their
 // malloc (through a preloaded library) and must print exactly what they
 // print with the C library's allocator.
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -23,8 +27,11 @@ struct run_result {
 };
 
 // Runs argv[0] (looked up in PATH) with the current environment plus
-// `extra_env`, without a shell, and captures its standard output.
-run_result run(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
+// `extra_env`, without a shell, and captures its standard output. A program
+// still running after `limit` is killed (status then reports the signal),
+// so a hang fails the test instead of stalling the suite.
+run_result run(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
+               std::chrono::seconds limit = std::chrono::seconds(60)) {
     run_result result;
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return result;
@@ -45,8 +52,21 @@ run_result run(const std::vector<std::string>& argv, const std::vector<std::stri
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe_fds[1]);
     if (spawned == 0) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         char buffer[65536];
-        for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) result.out.append(buffer, static_cast<std::size_t>(n));
+        for (;;) {
+            pollfd readable{pipe_fds[0], POLLIN, 0};
+            if (::poll(&readable, 1, 100) == 0) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    ::kill(pid, SIGKILL);
+                    break;
+                }
+                continue;
+            }
+            const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            result.out.append(buffer, static_cast<std::size_t>(n));
+        }
         int status = 0;
         ::waitpid(pid, &status, 0);
         result.status = status;
@@ -97,7 +117,8 @@ TEST(PreloadedAllocator, PythonPrintsTheSame) {
 
 TEST(PreloadedAllocator, SortPrintsTheSame) {
     if (!available("sort")) GTEST_SKIP() << "sort not installed";
-    const std::string input = ::testing::TempDir() + "tarvik_heap_sort_input.txt";
+    const std::string input =
+        ::testing::TempDir() + "tarvik_heap_sort_input_" + std::to_string(::getpid()) + ".txt";
     {
         std::ofstream file(input);
         std::mt19937 rng(11);

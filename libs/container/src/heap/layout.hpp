@@ -133,14 +133,13 @@ struct tree_chunk {
     std::size_t index;      // tree bin of the node
 };
 
-inline chunk* as_chunk(void* p) noexcept { return static_cast<chunk*>(p); }
 inline chunk* as_chunk(tree_chunk* p) noexcept { return reinterpret_cast<chunk*>(p); }
 inline tree_chunk* as_tree(chunk* p) noexcept { return reinterpret_cast<tree_chunk*>(p); }
 
 inline void* payload_of(chunk* p) noexcept { return reinterpret_cast<char*>(p) + payload_offset; }
 inline chunk* chunk_of(void* mem) noexcept { return reinterpret_cast<chunk*>(static_cast<char*>(mem) - payload_offset); }
 inline chunk* chunk_at(void* p, std::size_t offset) noexcept {
-    return reinterpret_cast<chunk*>(static_cast<char*>(static_cast<void*>(p)) + offset);
+    return reinterpret_cast<chunk*>(static_cast<char*>(p) + offset);
 }
 inline chunk* chunk_before(chunk* p, std::size_t offset) noexcept {
     return reinterpret_cast<chunk*>(reinterpret_cast<char*>(p) - offset);
@@ -153,7 +152,6 @@ inline bool is_prev_in_use(const chunk* p) noexcept { return (p->head & prev_in_
 inline bool is_this_in_use(const chunk* p) noexcept { return (p->head & in_use_bit) != 0; }
 inline bool is_direct(const chunk* p) noexcept { return (p->head & in_use_bits) == 0; }
 inline chunk* next_chunk(chunk* p) noexcept { return chunk_at(p, size_of(p)); }
-inline chunk* prev_chunk(chunk* p) noexcept { return chunk_before(p, p->prev_foot); }
 
 // A free chunk of size s with bit 0 set, and its footer.
 inline void set_free_with_prev_in_use(chunk* p, std::size_t s) noexcept {

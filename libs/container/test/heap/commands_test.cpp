@@ -197,3 +197,41 @@ TEST(HeapAlloc, FallsBackToTheMinimum) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace heap_test;
+
+TEST(HeapGrow, MaximumBelowMinimumStillReachesTheMinimum) {
+    void* p = tc::heap_malloc(1000);
+    std::size_t received = 0;
+    EXPECT_EQ(tc::heap_grow(p, 200, 100, &received), 1);
+    EXPECT_GE(received, 200u);
+    EXPECT_GE(tc::heap_size(p), 200u);
+    EXPECT_TRUE(heap_is_valid());
+    tc::heap_free(p);
+}
+
+TEST(AllocationCommand, ShrinkingNothingFails) {
+    std::size_t received = 5;
+    const tc::command_ret r = tc::heap_allocation_command(tc::command_shrink, 1, 100, 10, &received, nullptr);
+    EXPECT_EQ(r.block, nullptr);
+    EXPECT_EQ(r.expanded, 0);
+}
+
+// A directly mapped block's previous-size word is its offset in its region:
+// an aligned one has a large offset, which must not pass for a free chunk.
+TEST(AllocationCommand, DirectlyMappedBlockNeverGrowsBackward) {
+    void* first = tc::heap_malloc(16);
+    void* p = tc::heap_memalign(300 * 1024, 4096);
+    ASSERT_EQ(tc::heap_size(p), tc::heap_chunksize(p) - direct_overhead);
+    const std::size_t want = tc::heap_size(p) + 1;  // well within the offset
+    std::size_t received = 0;
+    const tc::command_ret r = tc::heap_allocation_command(tc::command_grow_backward, 1, want, want, &received, p);
+    EXPECT_EQ(r.block, nullptr);
+    EXPECT_TRUE(heap_is_valid());
+    tc::heap_free(p);
+    tc::heap_free(first);
+}
+
+}  // namespace

@@ -235,3 +235,31 @@ TEST(AllocationCommand, DirectlyMappedBlockNeverGrowsBackward) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace heap_test;
+
+// A target that is no whole number of objects still prepends whole,
+// aligned steps.
+TEST(AllocationCommand, BackwardGrowthToAnUnevenTargetStaysAligned) {
+    HEAP_TEST_IN_FRESH_HEAP({
+        void* before_block = tc::heap_malloc(2000);
+        void* a = tc::heap_malloc(100);
+        void* guard = tc::heap_malloc(8);
+        tc::heap_free(before_block);
+        const std::size_t target = tc::heap_size(a) + 13;  // 12-byte objects: not a multiple
+        std::size_t received = 0;
+        const tc::command_ret r = tc::heap_allocation_command(tc::command_grow_backward, 12, target, target, &received, a);
+        ASSERT_NE(r.block, nullptr);
+        EXPECT_TRUE(is_aligned_to(r.block, alignment));
+        const std::size_t prepended = static_cast<std::size_t>(static_cast<char*>(a) - static_cast<char*>(r.block));
+        EXPECT_EQ(prepended % (is_i386 ? 24u : 48u), 0u);
+        EXPECT_GE(received, target);
+        EXPECT_TRUE(heap_is_valid());
+        tc::heap_free(r.block);
+        tc::heap_free(guard);
+    });
+}
+
+}  // namespace

@@ -23,6 +23,43 @@ std::uint32_t tick_count_ms() noexcept;
 // Suspends the calling thread for about `milliseconds`.
 void sleep_ms(unsigned milliseconds) noexcept;
 
+// True while the process has only ever had one thread. It turns false
+// before a second thread can start, so a caller that sees true has no one
+// to exclude for the rest of its current operation.
+bool process_is_single_threaded() noexcept;
+
+// ---------------------------------------------------------------------------
+// System memory, in whole regions. A region is mapped in one piece, readable
+// and writable, zero-filled, and can only be released in one piece: the
+// layer keeps a registry of the regions it mapped, so releasing part of a
+// region, or two regions with one call, is refused instead of silently
+// punching a hole. Each function returns 0 or an errno value.
+
+struct region_info {
+    void* base;        // first byte of the region
+    std::size_t size;  // bytes in the region
+    bool committed;    // backed by memory (always, for a region mapped here)
+};
+
+// Maps a new region of `size` bytes (a multiple of the page size) and stores
+// its address in `*base`. `high` asks for a high address when the system
+// offers the choice (a hint; Linux places mappings top-down already).
+// ENOMEM when the system has no more memory.
+int map_region(std::size_t size, bool high, void** base) noexcept;
+
+// Describes the region that begins at `address`. Refuses (ENOENT) for an
+// address where no region mapped by this layer begins.
+int query_region(const void* address, region_info* info) noexcept;
+
+// Releases the whole region that begins at `base`. EINVAL when no region
+// mapped by this layer begins there.
+int unmap_region(void* base) noexcept;
+
+// Test seam: the next `count` calls of `call` fail with `error` without
+// reaching the system. A count of 0 clears an armed failure.
+enum class memory_call { map, query, unmap };
+void fail_next_memory_calls(memory_call call, int error, unsigned count) noexcept;
+
 }  // namespace tarvik::container::platform
 
 #endif

@@ -1,6 +1,7 @@
 // Linux implementation of the container library's platform contract.
 #include "../platform.hpp"
 
+#include <sys/single_threaded.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@ std::uint32_t tick_count_ms() noexcept {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
                                       static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
 }
+
+bool process_is_single_threaded() noexcept { return __libc_single_threaded != 0; }
 
 void sleep_ms(unsigned milliseconds) noexcept {
     timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};

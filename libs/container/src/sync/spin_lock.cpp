@@ -4,8 +4,7 @@
 
 namespace tarvik::container::detail {
 
-void spin_acquire(spin_word& word) noexcept {
-    if (word.exchange(spin_held, std::memory_order_acquire) == spin_free) return;
+void spin_acquire_contended(spin_word& word) noexcept {
     unsigned failed = 0;
     for (;;) {
         // Reading first keeps the cache line shared while the holder works;

@@ -22,11 +22,20 @@ inline constexpr std::uint32_t spin_held = 1;
 inline constexpr unsigned spin_attempts_before_sleep = 64;
 inline constexpr unsigned spin_sleep_ms = 50;
 
-// Acquires `word`; always returns with the lock held. Not recursive.
-void spin_acquire(spin_word& word) noexcept;
+// The contended part of spin_acquire: spins, sleeping now and then, until
+// the word is taken.
+void spin_acquire_contended(spin_word& word) noexcept;
 
-// Releases `word`.
-inline void spin_release(spin_word& word) noexcept { word.exchange(spin_free, std::memory_order_release); }
+// Acquires `word`; always returns with the lock held. Not recursive. The
+// uncontended case is one atomic exchange, inlined.
+inline void spin_acquire(spin_word& word) noexcept {
+    if (word.exchange(spin_held, std::memory_order_acquire) != spin_free) spin_acquire_contended(word);
+}
+
+// Releases `word`. Only the holder writes a held word, so a release store
+// publishes the holder's changes as an exchange would, without the cost of
+// a locked instruction.
+inline void spin_release(spin_word& word) noexcept { word.store(spin_free, std::memory_order_release); }
 
 }  // namespace tarvik::container::detail
 

@@ -1,0 +1,84 @@
+// tarvik/container/heap/statistics.hpp
+//
+// Statistics and usage queries of the block allocator, and the lock objects
+// it hands out to callers.
+#ifndef TARVIK_CONTAINER_HEAP_STATISTICS_HPP
+#define TARVIK_CONTAINER_HEAP_STATISTICS_HPP
+
+#include <cstddef>
+
+#include <tarvik/container/config.hpp>
+
+// The result of heap_malloc_stats.
+struct tarvik_cont_malloc_stats_impl {
+    std::size_t max_system_bytes;  // highest footprint so far
+    std::size_t system_bytes;      // bytes currently obtained from the system
+    std::size_t in_use_bytes;      // of those, bytes not in free chunks or the top chunk
+};
+
+namespace tarvik::container {
+
+using malloc_stats = ::tarvik_cont_malloc_stats_impl;
+
+// heap_malloc_stats()
+//
+// The footprint, the highest footprint and the bytes in use, found by
+// walking every chunk under the allocator's lock: for diagnostics, not hot
+// paths. All zero before the first allocation. Never fails.
+TARVIK_CONTAINER_DECL malloc_stats heap_malloc_stats() noexcept;
+
+// heap_in_use_memory()
+//
+// The sum of the chunk sizes of all blocks handed out and not yet freed
+// (caller locks included). Reads one word without the lock.
+TARVIK_CONTAINER_DECL std::size_t heap_in_use_memory() noexcept;
+
+// heap_all_deallocated()
+//
+// 1 when every block handed out has been freed (heap_in_use_memory() is 0),
+// else 0. Reads one word without the lock.
+TARVIK_CONTAINER_DECL int heap_all_deallocated() noexcept;
+
+// heap_allocated_memory()
+//
+// Bytes of the footprint that are not free: neither in free chunks nor in
+// the top chunk. Walks every chunk under the lock. 0 before the first
+// allocation.
+TARVIK_CONTAINER_DECL std::size_t heap_allocated_memory() noexcept;
+
+// heap_footprint()
+//
+// Bytes currently obtained from the system. Reads one word without the lock.
+TARVIK_CONTAINER_DECL std::size_t heap_footprint() noexcept;
+
+// heap_malloc_check()
+//
+// Completes the allocator's initialisation and returns 1; it makes no
+// consistency walk.
+TARVIK_CONTAINER_DECL int heap_malloc_check() noexcept;
+
+// heap_sync_create()
+//
+// A new caller lock (a spin lock in a small block of this allocator, counted
+// in heap_in_use_memory()), initially free; null when no memory is left.
+TARVIK_CONTAINER_DECL void* heap_sync_create() noexcept;
+
+// heap_sync_destroy(lock)
+//
+// Frees a caller lock; null does nothing. The lock must not be held.
+TARVIK_CONTAINER_DECL void heap_sync_destroy(void* lock) noexcept;
+
+// heap_sync_lock(lock)
+//
+// Acquires a caller lock, spinning (and sleeping 50 ms after every 64
+// failed attempts) until it is held. Always returns true. Not recursive.
+TARVIK_CONTAINER_DECL bool heap_sync_lock(void* lock) noexcept;
+
+// heap_sync_unlock(lock)
+//
+// Releases a caller lock held by the calling thread.
+TARVIK_CONTAINER_DECL void heap_sync_unlock(void* lock) noexcept;
+
+}  // namespace tarvik::container
+
+#endif

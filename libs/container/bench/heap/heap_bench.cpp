@@ -1,0 +1,170 @@
+// Throughput of the block allocator against glibc malloc and mimalloc:
+// small churn, large churn and batch allocation. Each benchmark runs the
+// same pre-generated operation sequence through every allocator, so the
+// results read as ratios.
+#include <tarvik/container/heap.hpp>
+
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace tc = tarvik::container;
+
+namespace {
+
+// --- the allocators ---------------------------------------------------------
+
+struct heap_allocator {
+    static void* allocate(std::size_t n) { return tc::heap_malloc(n); }
+    static void release(void* p) { tc::heap_free(p); }
+};
+
+struct glibc_allocator {
+    static void* allocate(std::size_t n) { return std::malloc(n); }
+    static void release(void* p) { std::free(p); }
+};
+
+struct mimalloc_functions {
+    void* (*allocate)(std::size_t) = nullptr;
+    void (*release)(void*) = nullptr;
+};
+const mimalloc_functions& mimalloc() {
+    static const mimalloc_functions functions = [] {
+        mimalloc_functions f;
+        if (void* lib = ::dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL)) {
+            f.allocate = reinterpret_cast<void* (*)(std::size_t)>(::dlsym(lib, "mi_malloc"));
+            f.release = reinterpret_cast<void (*)(void*)>(::dlsym(lib, "mi_free"));
+        }
+        return f;
+    }();
+    return functions;
+}
+struct mimalloc_allocator {
+    static void* allocate(std::size_t n) { return mimalloc().allocate(n); }
+    static void release(void* p) { mimalloc().release(p); }
+};
+
+template <typename A>
+bool usable(benchmark::State& state) {
+    if constexpr (std::is_same_v<A, mimalloc_allocator>) {
+        if (mimalloc().allocate == nullptr) {
+            state.SkipWithError("libmimalloc.so.2 not found");
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- workloads ----------------------------------------------------------------
+
+struct churn_plan {
+    std::vector<std::size_t> initial;  // one size per live slot
+    std::vector<std::size_t> slot;     // per operation: which block to replace
+    std::vector<std::size_t> size;     // per operation: the new block's size
+};
+
+churn_plan make_plan(std::size_t live, std::size_t operations, double lo, double hi, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> log_size(std::log(lo), std::log(hi));
+    std::uniform_int_distribution<std::size_t> pick(0, live - 1);
+    churn_plan plan;
+    for (std::size_t i = 0; i < live; ++i) plan.initial.push_back(static_cast<std::size_t>(std::exp(log_size(rng))));
+    for (std::size_t i = 0; i < operations; ++i) {
+        plan.slot.push_back(pick(rng));
+        plan.size.push_back(static_cast<std::size_t>(std::exp(log_size(rng))));
+    }
+    return plan;
+}
+
+// Replaces a random live block by a new one of a random size, touching each
+// new block once.
+template <typename A>
+void churn(benchmark::State& state, const churn_plan& plan) {
+    if (!usable<A>(state)) return;
+    std::vector<void*> live(plan.initial.size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < live.size(); ++i) {
+            live[i] = A::allocate(plan.initial[i]);
+            static_cast<char*>(live[i])[0] = 1;
+        }
+        for (std::size_t i = 0; i < plan.slot.size(); ++i) {
+            void*& p = live[plan.slot[i]];
+            A::release(p);
+            p = A::allocate(plan.size[i]);
+            static_cast<char*>(p)[0] = 1;
+        }
+        for (void* p : live) A::release(p);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * plan.slot.size()));
+}
+
+const churn_plan& small_plan() {
+    static const churn_plan plan = make_plan(10000, 1000000, 8, 512, 1);
+    return plan;
+}
+const churn_plan& large_plan() {
+    static const churn_plan plan = make_plan(64, 20000, 64 * 1024, 1024 * 1024, 2);
+    return plan;
+}
+
+template <typename A>
+void small_churn(benchmark::State& state) { churn<A>(state, small_plan()); }
+template <typename A>
+void large_churn(benchmark::State& state) { churn<A>(state, large_plan()); }
+
+constexpr std::size_t batch_nodes = 1000;
+constexpr std::size_t node_size = 24;
+
+void batch_heap_multialloc(benchmark::State& state) {
+    tc::memchain chain;
+    for (auto _ : state) {
+        tc::heap_make_chain(chain);
+        if (tc::heap_multialloc_nodes(batch_nodes, node_size, tc::multialloc_default_contiguous, &chain) == 0) {
+            state.SkipWithError("batch allocation failed");
+            return;
+        }
+        benchmark::DoNotOptimize(chain.first_node);
+        tc::heap_multidealloc(&chain);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * batch_nodes));
+}
+
+// The loop a caller writes without batches: one allocation per node, linked
+// the same way, then one free per node.
+template <typename A>
+void batch_loop(benchmark::State& state) {
+    if (!usable<A>(state)) return;
+    for (auto _ : state) {
+        void* first = nullptr;
+        for (std::size_t i = 0; i < batch_nodes; ++i) {
+            void* node = A::allocate(node_size);
+            *static_cast<void**>(node) = first;
+            first = node;
+        }
+        benchmark::DoNotOptimize(first);
+        while (first != nullptr) {
+            void* next = *static_cast<void**>(first);
+            A::release(first);
+            first = next;
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * batch_nodes));
+}
+
+}  // namespace
+
+BENCHMARK(small_churn<heap_allocator>)->Name("small_churn/heap")->Unit(benchmark::kMillisecond);
+BENCHMARK(small_churn<glibc_allocator>)->Name("small_churn/glibc")->Unit(benchmark::kMillisecond);
+BENCHMARK(small_churn<mimalloc_allocator>)->Name("small_churn/mimalloc")->Unit(benchmark::kMillisecond);
+BENCHMARK(large_churn<heap_allocator>)->Name("large_churn/heap")->Unit(benchmark::kMillisecond);
+BENCHMARK(large_churn<glibc_allocator>)->Name("large_churn/glibc")->Unit(benchmark::kMillisecond);
+BENCHMARK(large_churn<mimalloc_allocator>)->Name("large_churn/mimalloc")->Unit(benchmark::kMillisecond);
+BENCHMARK(batch_heap_multialloc)->Name("batch/heap_multialloc_nodes");
+BENCHMARK(batch_loop<heap_allocator>)->Name("batch/heap_malloc_loop");
+BENCHMARK(batch_loop<glibc_allocator>)->Name("batch/glibc_malloc_loop");
+BENCHMARK(batch_loop<mimalloc_allocator>)->Name("batch/mimalloc_loop");

@@ -1,0 +1,92 @@
+// Freeing: a freed chunk merges at once with a free neighbour on either side
+// (the designated victim and the top chunk included), so two free chunks are
+// never adjacent and no separate consolidation pass exists.
+#include "bins.hpp"
+#include "core.hpp"
+
+namespace tarvik::container::detail {
+
+namespace {
+
+enum class merge_mode { free, dispose };
+
+// The merging shared by freeing and disposing of a chunk p of size psize.
+template <merge_mode mode>
+void merge_and_bin(malloc_state& m, chunk* p, std::size_t psize) noexcept {
+    chunk* next = chunk_at(p, psize);
+    if (!is_prev_in_use(p)) {
+        const std::size_t prevsize = p->prev_foot;
+        if (is_direct(p)) {
+            release_direct(m, p);
+            return;
+        }
+        chunk* prev = chunk_before(p, prevsize);
+        if (!ok_address(m, prev)) heap_corrupted();
+        psize += prevsize;
+        p = prev;
+        if (p != m.dv) {
+            unlink_chunk(m, p, prevsize);
+        } else if ((next->head & in_use_bits) == in_use_bits) {
+            // Merged into the designated victim, whose neighbour is in use.
+            m.dv_size = psize;
+            set_free_before(p, psize, next);
+            return;
+        }
+    }
+    if (!(raw(p) < raw(next) && is_prev_in_use(next))) heap_corrupted();
+    if (!is_this_in_use(next)) {
+        if (next == m.top) {
+            const std::size_t tsize = m.top_size += psize;
+            m.top = p;
+            p->head = tsize | prev_in_use_bit;
+            if (p == m.dv) {
+                m.dv = nullptr;
+                m.dv_size = 0;
+            }
+            if constexpr (mode == merge_mode::free) {
+                if (tsize > m.trim_check) trim(m, 0);
+            }
+            return;
+        }
+        if (next == m.dv) {
+            const std::size_t dsize = m.dv_size += psize;
+            m.dv = p;
+            set_free_with_prev_in_use(p, dsize);
+            return;
+        }
+        const std::size_t nsize = size_of(next);
+        psize += nsize;
+        unlink_chunk(m, next, nsize);
+        set_free_with_prev_in_use(p, psize);
+        if (p == m.dv) {
+            m.dv_size = psize;
+            return;
+        }
+    } else {
+        set_free_before(p, psize, next);
+    }
+
+    if (is_small(psize)) {
+        insert_small(m, p, psize);
+    } else {
+        insert_large(m, as_tree(p), psize);
+        if constexpr (mode == merge_mode::free) {
+            if (--m.release_checks == 0) release_unused_segments(m);
+        }
+    }
+}
+
+}  // namespace
+
+void free_block(malloc_state& m, void* mem) noexcept {
+    if (mem == nullptr) return;
+    chunk* p = chunk_of(mem);
+    if (!ok_address(m, p) || !is_in_use(p)) heap_corrupted();
+    merge_and_bin<merge_mode::free>(m, p, size_of(p));
+}
+
+void dispose_chunk(malloc_state& m, chunk* p, std::size_t s) noexcept {
+    merge_and_bin<merge_mode::dispose>(m, p, s);
+}
+
+}  // namespace tarvik::container::detail

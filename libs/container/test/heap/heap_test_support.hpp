@@ -1,0 +1,88 @@
+// Shared helpers of the block allocator tests: the word-size dependent
+// figures, the heap walk as an assertion, and written patterns that catch
+// blocks overlapping or losing their contents.
+#ifndef TARVIK_CONTAINER_TEST_HEAP_HEAP_TEST_SUPPORT_HPP
+#define TARVIK_CONTAINER_TEST_HEAP_HEAP_TEST_SUPPORT_HPP
+
+#include <tarvik/container/heap.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "../../src/heap/heap_walk.hpp"
+
+namespace heap_test {
+
+namespace tc = tarvik::container;
+
+inline constexpr bool is_i386 = sizeof(void*) == 4;
+// Figures of the chunk model: the i386 values literally, x86-64 derived from
+// an 8-byte word and 16-byte alignment.
+inline constexpr std::size_t word = sizeof(void*);
+inline constexpr std::size_t alignment = is_i386 ? 8 : 16;
+inline constexpr std::size_t min_chunk = is_i386 ? 16 : 32;
+inline constexpr std::size_t overhead = is_i386 ? 4 : 8;
+inline constexpr std::size_t direct_overhead = is_i386 ? 8 : 16;
+inline constexpr std::size_t top_reserve = is_i386 ? 40 : 80;
+inline constexpr std::size_t region_headroom = is_i386 ? 48 : 96;
+inline constexpr std::size_t max_request = is_i386 ? 0xFFFFFFC0u : static_cast<std::size_t>(-128);
+inline constexpr std::size_t granularity = 0x10000;
+
+// The chunk size a request of n bytes gets.
+constexpr std::size_t chunk_for(std::size_t n) {
+    return n + overhead < min_chunk ? min_chunk : (n + overhead + alignment - 1) & ~(alignment - 1);
+}
+
+inline ::testing::AssertionResult heap_is_valid() {
+    const auto report = tarvik::container::detail::walk_heap();
+    if (report.ok()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "heap walk: " << report.problem;
+}
+
+// Fills a block with bytes derived from `seed`; check_pattern verifies them.
+inline void fill_pattern(void* block, std::size_t n, std::uint32_t seed) {
+    auto* b = static_cast<unsigned char*>(block);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<unsigned char>((seed * 131u + i * 7u) >> 1);
+}
+inline bool check_pattern(const void* block, std::size_t n, std::uint32_t seed) {
+    const auto* b = static_cast<const unsigned char*>(block);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (b[i] != static_cast<unsigned char>((seed * 131u + i * 7u) >> 1)) return false;
+    }
+    return true;
+}
+
+inline bool is_aligned_to(const void* p, std::size_t a) {
+    return reinterpret_cast<std::uintptr_t>(p) % a == 0;
+}
+
+// Runs `body` in a child process that starts with an empty heap (the
+// threadsafe death-test style re-executes this program up to the statement),
+// for checks that depend on the heap's exact layout. The child's failures
+// go to its standard error, which the parent shows when the child fails.
+template <typename Body>
+[[noreturn]] void run_and_exit(Body&& body) {
+    body();
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = 0; i < result->total_part_count(); ++i) {
+        const ::testing::TestPartResult& part = result->GetTestPartResult(i);
+        if (part.failed()) std::fprintf(stderr, "%s:%d: %s\n", part.file_name(), part.line_number(), part.message());
+    }
+    std::fflush(stderr);
+    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+#define HEAP_TEST_IN_FRESH_HEAP(...)                                                             \
+    do {                                                                                         \
+        auto heap_test_body = [&]() __VA_ARGS__;                                                 \
+        GTEST_FLAG_SET(death_test_style, "threadsafe");                                          \
+        EXPECT_EXIT(::heap_test::run_and_exit(heap_test_body), ::testing::ExitedWithCode(0), ""); \
+    } while (0)
+
+}  // namespace heap_test
+
+#endif

@@ -1,0 +1,94 @@
+// Misuse that the allocator's consistency checks catch ends the process.
+#include "heap_test_support.hpp"
+
+namespace {
+
+using namespace heap_test;
+
+class HeapMisuseDeathTest : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(HeapMisuseDeathTest, DoubleFreeAborts) {
+    EXPECT_DEATH(
+        {
+            void* a = tc::heap_malloc(100);
+            void* b = tc::heap_malloc(100);
+            void* c = tc::heap_malloc(100);
+            tc::heap_free(b);  // both neighbours in use: b stays a free chunk of its own
+            tc::heap_free(b);
+            tc::heap_free(a);
+            tc::heap_free(c);
+        },
+        "");
+}
+
+// A block-shaped record outside the heap, below every region the allocator
+// obtained (program data lies below the mappings).
+alignas(16) std::size_t g_foreign[8] = {0, 64 | 3, 0, 0, 0, 0, 0, 0};
+
+TEST_F(HeapMisuseDeathTest, PointerBelowTheHeapAborts) {
+    EXPECT_DEATH(
+        {
+            void* anchor = tc::heap_malloc(16);  // the heap exists
+            if (static_cast<void*>(&g_foreign[2]) > anchor) std::abort();  // layout assumption; dies either way
+            tc::heap_free(&g_foreign[2]);
+        },
+        "");
+}
+
+TEST_F(HeapMisuseDeathTest, CorruptedNeighbourHeaderAborts) {
+    EXPECT_DEATH(
+        {
+            void* a = tc::heap_malloc(100);
+            void* b = tc::heap_malloc(100);
+            // An overrun of `a` clears the bit that says `a` is in use.
+            static_cast<std::size_t*>(b)[-1] &= ~std::size_t{1};
+            tc::heap_free(a);
+        },
+        "");
+}
+
+TEST_F(HeapMisuseDeathTest, ResizingAFreedBlockAborts) {
+    EXPECT_DEATH(
+        {
+            void* a = tc::heap_malloc(100);
+            void* guard = tc::heap_malloc(100);
+            void* keep = tc::heap_malloc(100);
+            tc::heap_free(guard);
+            std::size_t received = 0;
+            tc::heap_grow(guard, 200, 200, &received);
+            tc::heap_free(a);
+            tc::heap_free(keep);
+        },
+        "");
+}
+
+TEST_F(HeapMisuseDeathTest, BackwardTargetOffAPowerOfTwoObjectSizeAborts) {
+    EXPECT_DEATH(
+        {
+            void* before = tc::heap_malloc(500);
+            void* a = tc::heap_malloc(100);
+            void* guard = tc::heap_malloc(8);
+            tc::heap_free(before);
+            std::size_t received = 0;
+            // 1001 is no whole number of 8-byte objects.
+            tc::heap_allocation_command(tc::command_grow_backward, 8, 1001, 1001, &received, a);
+            tc::heap_free(guard);
+        },
+        "");
+}
+
+TEST_F(HeapMisuseDeathTest, CorrectUseDoesNotAbort) {
+    EXPECT_EXIT(
+        {
+            void* a = tc::heap_malloc(100);
+            tc::heap_free(a);
+            tc::heap_free(nullptr);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -61,14 +61,17 @@ inline void heap_make_chain(memchain& chain) noexcept {
 // With command_shrink or command_try_shrink: shrinks `reused` in place to
 // between `preferred` and `limit` bytes (only finds out with try_shrink);
 // returns {reused, 0} when it can, {null, 0} otherwise.
-// Otherwise (`limit` <= `preferred`, else {null, 0}): first grows `reused`
-// in place when a grow bit is set (to `preferred` if it can, at least
-// `limit`); backward growth prepends whole objects of `object_size` and
+// Otherwise (`limit` <= `preferred`, else {null, 0} with `*received` 0):
+// first grows `reused` in place when a grow bit is set (to `preferred` if it
+// can, at least `limit`; a block that already holds `limit` bytes comes back
+// as it is); backward growth prepends whole objects of `object_size` and
 // returns the block's new, earlier start: the old contents stay where they
 // were and the caller moves them. Then, with command_new, allocates a new
 // block of `preferred` bytes, else of `limit` bytes (the old block is left
-// to the caller). `*received` gets the usable size of the result (0 when
-// nothing was obtained). `expanded` is 1 for a grown block, 0 for a new one.
+// to the caller); without it, tries growing once more to just `limit`.
+// `*received` gets the usable size of the result. On failure it is 0, or,
+// when growing `reused` was tried, the block's unchanged usable size.
+// `expanded` is 1 for a grown block, 0 for a new one.
 TARVIK_CONTAINER_DECL command_ret heap_allocation_command(unsigned command, std::size_t object_size,
                                                           std::size_t limit, std::size_t preferred,
                                                           std::size_t* received, void* reused) noexcept;

@@ -108,6 +108,44 @@ TEST(MultiallocArrays, SplitsGroupsAtTheBudgetAndRejectsHugeCounts) {
     EXPECT_TRUE(heap_is_valid());
 }
 
+TEST(MultiallocArrays, ArraysBeyondTheBudgetNeverShareAChunk) {
+    HEAP_TEST_IN_FRESH_HEAP({
+        // Two arrays of half the address space each: their chunk sizes add
+        // up past the word's range, to a few bytes. Grouped together they
+        // would be carved from a tiny chunk; apart, neither can be had.
+        const std::size_t half = ~std::size_t{0} / 2 + 1;
+        const std::size_t counts[] = {half, half};
+        tc::memchain chain;
+        tc::heap_make_chain(chain);
+        const std::size_t counter = tc::heap_in_use_memory();
+        EXPECT_EQ(tc::heap_multialloc_arrays(2, counts, 1, tc::multialloc_default_contiguous, &chain), 0);
+        EXPECT_EQ(tc::heap_in_use_memory(), counter);
+        EXPECT_TRUE(heap_is_valid());
+    });
+}
+
+TEST(MultiallocArrays, FailureKeepsWhatFollowedTheChainsLastNode) {
+    HEAP_TEST_IN_FRESH_HEAP({
+        // The chain's last node links on to a block the caller still owns:
+        // a failed call frees only the arrays it appended.
+        void* last = tc::heap_malloc(16);
+        void* owned = tc::heap_malloc(32);
+        *static_cast<void**>(last) = owned;
+        tc::memchain chain{1, last, last};
+        const std::size_t counter = tc::heap_in_use_memory();
+        tarvik::container::platform::fail_next_memory_calls(tarvik::container::platform::memory_call::map, ENOMEM,
+                                                            1000);
+        const std::size_t counts[] = {4000, 4000, 40000, 40000};
+        EXPECT_EQ(tc::heap_multialloc_arrays(4, counts, 1, 0, &chain), 0);
+        tarvik::container::platform::fail_next_memory_calls(tarvik::container::platform::memory_call::map, 0, 0);
+        EXPECT_EQ(tc::heap_in_use_memory(), counter);
+        EXPECT_TRUE(heap_is_valid());
+        tc::heap_free(owned);  // still a block in use: no double free
+        tc::heap_free(last);
+        EXPECT_TRUE(heap_is_valid());
+    });
+}
+
 TEST(Multialloc, FailureMidwayLeavesNothingAllocated) {
     HEAP_TEST_IN_FRESH_HEAP({
         void* first = tc::heap_malloc(16);

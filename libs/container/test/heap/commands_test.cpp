@@ -105,6 +105,32 @@ TEST(AllocationCommand, BackwardGrowthTakesAWholeSmallPrecedingChunk) {
     });
 }
 
+TEST(AllocationCommand, BackwardGrowthSplitsThePrecedingDesignatedVictim) {
+    HEAP_TEST_IN_FRESH_HEAP({
+        void* victim_source = tc::heap_malloc(200);
+        void* a = tc::heap_malloc(100);
+        void* guard = tc::heap_malloc(8);
+        tc::heap_free(victim_source);       // a small-bin chunk right below a
+        void* head = tc::heap_malloc(16);   // splits it: the rest, below a, is the designated victim
+        ASSERT_EQ(head, victim_source);
+        const std::size_t victim = chunk_for(200) - chunk_for(16);
+        const std::size_t limit = tc::heap_size(a) + 4 * alignment;
+        std::size_t received = 0;
+        const tc::command_ret got =
+            tc::heap_allocation_command(tc::command_grow_backward, 1, limit, limit, &received, a);
+        ASSERT_EQ(static_cast<char*>(a) - static_cast<char*>(got.block), static_cast<std::ptrdiff_t>(4 * alignment));
+        EXPECT_EQ(got.expanded, 1);
+        // The shortened victim keeps a head and footer that say its new size,
+        // so it still serves a request of exactly that size in place.
+        EXPECT_TRUE(heap_is_valid());
+        void* rest = tc::heap_malloc(victim - 4 * alignment - overhead);
+        EXPECT_EQ(static_cast<char*>(rest), static_cast<char*>(head) + chunk_for(16));
+        EXPECT_TRUE(heap_is_valid());
+        for (void* p : {head, got.block, guard, rest}) tc::heap_free(p);
+        EXPECT_TRUE(heap_is_valid());
+    });
+}
+
 TEST(HeapShrink, FindsOutOrCommits) {
     void* p = tc::heap_malloc(100);
     const std::size_t counter = tc::heap_in_use_memory();

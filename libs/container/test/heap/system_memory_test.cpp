@@ -160,6 +160,16 @@ TEST(SystemMemory, RegionAboveTheTopSegmentIsAppended) {
         tc::heap_free(p);
         tc::heap_free(first);
         EXPECT_TRUE(heap_is_valid());
+        // The appended region is a whole region at the top segment's end:
+        // trimming gives it back and the top chunk ends where it did before.
+        EXPECT_EQ(tc::heap_trim(0), 1);
+        EXPECT_EQ(tc::heap_footprint(), before);
+        EXPECT_TRUE(heap_is_valid());
+        void* again = tc::heap_malloc(unit / 2);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(tc::heap_footprint(), before);
+        tc::heap_free(again);
+        EXPECT_TRUE(heap_is_valid());
     });
 }
 

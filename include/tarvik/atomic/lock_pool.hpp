@@ -56,7 +56,9 @@ TARVIK_ATOMIC_DECL void* long_lock(std::size_t hash) noexcept;
 
 // unlock(lock_state)
 //
-// Releases the entry locked by `short_lock`/`long_lock`.
+// Releases the entry locked by `short_lock`/`long_lock`, letting a thread
+// blocked on it proceed. Must be called by the thread that locked it. Never
+// throws.
 TARVIK_ATOMIC_DECL void unlock(void* lock_state) noexcept;
 
 // allocate_wait_state(lock_state, address)

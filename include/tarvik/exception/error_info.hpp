@@ -96,7 +96,9 @@ void set_info(tarvik::exception const& x, Info const& value) {
     info_container(x).set(std::make_shared<Info>(value), typeid(Info));
 }
 
-// The value of type `Info` attached to `x`, or null.
+// The value of type `Info` attached to `x`, or null. The pointer stays valid
+// while `x` (or a copy sharing its container) lives and no other value of
+// type `Info` is attached. Never throws.
 template <class Info>
 Info const* get_info(tarvik::exception const& x) {
     error_info_container* c = exception_access::info(x);
@@ -116,15 +118,20 @@ namespace tarvik {
 template <class Tag, class T>
 class error_info : public exception_detail::error_info_base {
 public:
+    // Holds `value`; throws what moving a T throws.
     explicit error_info(T value) : value_(std::move(value)) {}
+    // The held value. Never throw.
     T const& value() const noexcept { return value_; }
     T& value() noexcept { return value_; }
 
+    // The report text above. May throw (allocation, the value's operator<<).
     std::string name_value_text() const override {
         std::ostringstream os;
         os << '[' << typeid(Tag*).name() << "] = " << value_ << '\n';
         return os.str();
     }
+    // A new heap copy owned by the caller. Throws std::bad_alloc or what
+    // copying a T throws.
     error_info* clone() const override { return new error_info(*this); }
 
 private:

@@ -92,6 +92,7 @@ public:
         release();
         px_ = px;
     }
+    // The object held, or null. Never throws.
     T* get() const noexcept { return px_; }
 
 private:
@@ -145,6 +146,8 @@ struct exception_access {
     static error_info_container* info(tarvik::exception const& x) noexcept { return x.info_.get(); }
     // Makes `x` hold `c` (counting one more owner on it; null detaches).
     static void set_info(tarvik::exception const& x, error_info_container* c) noexcept { x.info_.adopt(c); }
+    // Records the throw site of `x`; `function` and `file` are not copied and
+    // must outlive it (string literals do). Never throws.
     static void set_throw_site(tarvik::exception const& x, char const* function, char const* file,
                                int line) noexcept {
         x.throw_function_ = function;

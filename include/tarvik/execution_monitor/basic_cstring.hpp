@@ -34,13 +34,16 @@ public:
     basic_cstring(pointer first, pointer last) noexcept
         : begin_(first != nullptr ? first : empty_string()), end_(first != nullptr ? last : begin_) {}
 
+    // The range [begin(), end()) and its length; begin() is never null.
     pointer begin() const noexcept { return begin_; }
     pointer end() const noexcept { return end_; }
     size_type size() const noexcept { return static_cast<size_type>(end_ - begin_); }
+    // True when the view holds no characters.
     bool is_empty() const noexcept { return begin_ == end_; }
     bool empty() const noexcept { return is_empty(); }
 
-    // A copy of the characters, for callers that must outlive the viewed storage.
+    // A copy of the characters, for callers that must outlive the viewed
+    // storage. May throw std::bad_alloc.
     std::basic_string<std::remove_const_t<CharT>> str() const { return {begin_, end_}; }
 
     // Equal when both views hold the same characters (case-sensitive).

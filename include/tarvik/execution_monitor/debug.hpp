@@ -54,7 +54,8 @@ TARVIK_PRG_EXEC_MONITOR_DECL void debugger_break() noexcept;
 // thread; no descriptor stays open afterwards. Never throws.
 TARVIK_PRG_EXEC_MONITOR_DECL bool attach_debugger(bool break_after_attach = true) noexcept;
 
-// No effect in this build; returns an empty string.
+// No effect in this build; returns an empty string. Thread-safe; never
+// throws in this build.
 TARVIK_PRG_EXEC_MONITOR_DECL std::string set_debugger(unit_test::const_string dbg_id,
                                                      function<void(dbg_startup_info const&)> s = {});
 

@@ -50,11 +50,16 @@ public:
         const_string function_name;  // empty when unknown
     };
 
-    // An empty `what` is replaced by "uncaught exception, system error or abort requested".
+    // Stores the three parts; the message view is kept, not copied. An empty
+    // `what` is replaced by "uncaught exception, system error or abort
+    // requested". Never throws.
     execution_exception(failure_kind code, const_string what, location const& where) noexcept;
 
+    // The failure kind (its number is what the program entry prints).
     failure_kind code() const noexcept { return m_error_code; }
+    // The message; see the banner for how long a monitor's text stays valid.
     const_string what() const noexcept { return m_what; }
+    // Where the failure happened, as far as it is known.
     location const& fault_location() const noexcept { return m_location; }
 
 private:
@@ -67,7 +72,8 @@ private:
 // (cut at 4095 characters, always terminated) and throws an
 // `execution_exception` of kind `kind` with it. The location is `source`'s
 // throw site (file, line with -1 read as 0, function) when `source` is not
-// null, else "unknown location", 0, empty. Never returns.
+// null, else "unknown location", 0, empty. Never returns. Thread-safe: each
+// thread formats into its own buffer.
 [[noreturn]] TARVIK_PRG_EXEC_MONITOR_DECL void report_failure(
     execution_exception::failure_kind kind, tarvik::exception const* source, char const* format, ...)
 #if defined(__GNUC__)

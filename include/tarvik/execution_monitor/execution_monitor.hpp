@@ -85,6 +85,8 @@ public:
     // tag equals `tag`; returns the new head. Never throws.
     base_ptr erase(base_ptr self, unit_test::const_string tag) noexcept;
 
+    // The older link this one wraps (empty at the end of the chain), and
+    // the tag it was registered with. Never throw.
     base_ptr const& next() const noexcept { return next_; }
     std::string const& tag() const noexcept { return tag_; }
 
@@ -124,8 +126,11 @@ private:
 
 class TARVIK_PRG_EXEC_MONITOR_DECL execution_monitor {
 public:
-    // Sets the defaults below; reserves no alternate stack yet.
+    // Sets the defaults below; reserves no alternate stack yet and allocates
+    // nothing.
     execution_monitor();
+    // Frees the alternate stack and the translator chain. Must not run while
+    // a run of this monitor is in progress.
     ~execution_monitor();
     execution_monitor(execution_monitor const&) = delete;
     execution_monitor& operator=(execution_monitor const&) = delete;

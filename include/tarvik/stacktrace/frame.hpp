@@ -47,6 +47,7 @@ struct frame {
     constexpr frame() noexcept = default;
     constexpr explicit frame(const void* code_address) noexcept : address(code_address) {}
 
+    // True for the null address. Never throws.
     constexpr bool empty() const noexcept { return address == nullptr; }
 
     // frame::name()

@@ -23,7 +23,8 @@ public:
 
     char const* name() const noexcept override { return "generic"; }
 
-    // strerror(value), or "Unknown error" when the run-time has no text.
+    // strerror(value), or "Unknown error" when the run-time has no text. May
+    // throw std::bad_alloc.
     std::string message(int value) const override {
         char const* text = std::strerror(value);
         return text ? text : "Unknown error";

@@ -49,7 +49,8 @@ inline bool is_throw_marker(error_code const& ec) noexcept {
 // Reports a failure: when `ec` is the throw marker, throws
 // system_error(value, category, context) through the throw wrapper; otherwise
 // assigns (value, category) to `ec` and returns, and the caller returns its
-// neutral result.
+// neutral result. Touches nothing but `ec`; may allocate only on the throwing
+// path.
 inline void report_or_throw(error_code& ec, int value, error_category const& category, char const* context) {
     if (is_throw_marker(ec)) throw_exception(system_error(value, category, context));
     ec.assign(value, category);

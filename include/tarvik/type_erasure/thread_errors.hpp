@@ -31,12 +31,16 @@ public:
 
 class TARVIK_EXCEPTION_VISIBLE lock_error : public thread_exception {
 public:
+    // Value 0 with the text "tarvik::lock_error", or the given pair. May throw
+    // std::bad_alloc.
     lock_error() : thread_exception(0, "tarvik::lock_error") {}
     lock_error(int value, const char* text) : thread_exception(value, text) {}
 };
 
 class TARVIK_EXCEPTION_VISIBLE thread_resource_error : public thread_exception {
 public:
+    // EAGAIN with the text "tarvik::thread_resource_error", or the given
+    // pair. May throw std::bad_alloc.
     thread_resource_error() : thread_exception(EAGAIN, "tarvik::thread_resource_error") {}
     thread_resource_error(int value, const char* text) : thread_exception(value, text) {}
 };

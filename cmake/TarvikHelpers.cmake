@@ -70,6 +70,7 @@ function(tarvik_add_library)
     foreach(dep IN LISTS ARG_DEPS)
       string(APPEND pc_libs " -ltarvik_${dep}${suffix}")
     endforeach()
+    string(REGEX REPLACE "[^/]+" ".." pc_prefix_from_pcfiledir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
     configure_file(${PROJECT_SOURCE_DIR}/cmake/tarvik.pc.in
                    ${PROJECT_BINARY_DIR}/pkgconfig/${target}.pc @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${target}.pc

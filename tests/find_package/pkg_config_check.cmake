@@ -2,9 +2,8 @@
 # installed pkg-config file compiles, links and runs a tiny program with the
 # flags that `pkg-config --cflags --libs` gives, so a .pc naming a library
 # or directory that is not installed fails here.
-#
-# --define-prefix makes pkg-config take the prefix from where the .pc file
-# sits, as it does for an installation moved after it was configured.
+# The install goes to another prefix than the configured one, so this also
+# checks that the .pc files find their prefix from where they sit.
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -26,7 +25,7 @@ foreach(pc ${pc_files})
   get_filename_component(name ${pc} NAME_WE)
   get_filename_component(pc_dir ${pc} DIRECTORY)
   set(ENV{PKG_CONFIG_PATH} ${pc_dir})
-  execute_process(COMMAND ${PKG_CONFIG} --define-prefix --cflags --libs ${name}
+  execute_process(COMMAND ${PKG_CONFIG} --cflags --libs ${name}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE flags ERROR_VARIABLE flags
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT rc EQUAL 0)

@@ -35,6 +35,7 @@ TEST(FaultRuns, EachFaultKindIsReportedWithItsKindAndText) {
                   "225 illegal instruction",
                   "225 tried to execute an instruction whose operation is not allowed in the current machine mode",
                   "210 breakpoint encountered",
+                  "210 unrecognized exception. Id: 0x80000004",
                   "225 access to a memory page that is not present",
                   "225 stack overflow",
                   "210 floating point divide by zero",

@@ -42,6 +42,8 @@ TEST(FaultTranslation, SignalsAndTheirCodesMapToTheFaultTable) {
              row{SIGILL, ILL_PRVREG, codes::privileged_instruction},
              row{SIGTRAP, TRAP_BRKPT, codes::breakpoint},
              row{SIGTRAP, 0x80 /* SI_KERNEL: int3 */, codes::breakpoint},
+             row{SIGTRAP, TRAP_TRACE, codes::single_step},
+             row{SIGTRAP, TRAP_HWBKPT, codes::single_step},
          }) {
         tarvik::detail::fault_information details;
         EXPECT_EQ(translate_fault(fault(r.signal_number, r.signal_code), &details), r.code)

@@ -15,6 +15,7 @@ namespace tarvik::detail::fault_codes {
 constexpr std::uint32_t none = 0;                         // no fault recorded (a timeout record)
 constexpr std::uint32_t datatype_misalignment = 0x80000002;
 constexpr std::uint32_t breakpoint = 0x80000003;
+constexpr std::uint32_t single_step = 0x80000004;         // trace or watchpoint trap: no row of its own
 constexpr std::uint32_t access_violation = 0xC0000005;
 constexpr std::uint32_t in_page_error = 0xC0000006;       // bus error: the page is not present
 constexpr std::uint32_t illegal_instruction = 0xC000001D;

@@ -130,7 +130,11 @@ std::uint32_t translate_fault(signal_fault const& f, detail::fault_information* 
         case SIGILL:
             return f.signal_code == ILL_PRVOPC || f.signal_code == ILL_PRVREG ? code::privileged_instruction
                                                                                : code::illegal_instruction;
-        case SIGTRAP: return code::breakpoint;
+        case SIGTRAP:
+            // A trace-flag step and a debug-register hit are traps of their
+            // own, not breakpoints: they report as the unrecognized code.
+            return f.signal_code == TRAP_TRACE || f.signal_code == TRAP_HWBKPT ? code::single_step
+                                                                                : code::breakpoint;
         default: return code::none;
     }
 }

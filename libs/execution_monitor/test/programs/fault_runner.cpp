@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
         run(monitor, &faults::illegal_instruction);
         run(monitor, &faults::privileged_instruction);
         run(monitor, &faults::breakpoint_instruction);
+        run(monitor, &faults::single_step);
         run(monitor, &faults::touch_missing_page);
         run(monitor, &faults::overflow_stack);
         monitor.detect_fp_exceptions = tarvik::fpe::divide_by_zero;

@@ -102,6 +102,17 @@ TARVIK_DELIBERATE_FAULT inline int breakpoint_instruction() {
     return 0;
 }
 
+// Sets the processor's trace flag: the next instruction ends in a
+// single-step trap (the flag is cleared when the trap is delivered).
+TARVIK_DELIBERATE_FAULT inline int single_step() {
+#if defined(__x86_64__)
+    __asm__ volatile("pushf\n\torl $0x100, (%%rsp)\n\tpopf\n\tnop" ::: "memory", "cc");
+#else
+    __asm__ volatile("pushf\n\torl $0x100, (%%esp)\n\tpopf\n\tnop" ::: "memory", "cc");
+#endif
+    return 0;
+}
+
 // A mapping whose file shrank under it: touching it is a bus error.
 TARVIK_DELIBERATE_FAULT inline int touch_missing_page() {
     int fd = memfd_create("tarvik-bus-error", 0);

@@ -1,11 +1,15 @@
 // Allocation: the small path (exact or next-size bin, then a split of a
 // larger bin or the smallest tree chunk into the designated victim), the
 // large path (best fit in the trees), the designated victim, the top chunk,
-// and finally system memory. Also aligned allocation on top of it.
+// and finally system memory. Also aligned allocation on top of it, and the
+// exported heap_malloc, kept in this file so that the core inlines into it.
+#include <tarvik/container/heap/allocation.hpp>
+
 #include <cstdint>
 
 #include "bins.hpp"
 #include "core.hpp"
+#include "state_lock.hpp"
 
 namespace tarvik::container::detail {
 
@@ -36,8 +40,9 @@ void* take_tree_chunk(malloc_state& m, tree_chunk* v, std::size_t nb, std::size_
 }
 
 // Smallest tree chunk for a small request that no small bin serves. The
-// remainder becomes the designated victim.
-void* allocate_small_from_tree(malloc_state& m, std::size_t nb) noexcept {
+// remainder becomes the designated victim. Kept out of line (as the large
+// path below) so the bin and victim paths stay compact where they inline.
+[[gnu::noinline]] void* allocate_small_from_tree(malloc_state& m, std::size_t nb) noexcept {
     const unsigned i = lowest_index(m.tree_map);
     tree_chunk* v = m.tree_roots[i];
     tree_chunk* t = v;
@@ -54,7 +59,7 @@ void* allocate_small_from_tree(malloc_state& m, std::size_t nb) noexcept {
 
 // Best fit in the trees for a large chunk size nb, unless the designated
 // victim fits better. The remainder goes to a bin.
-void* allocate_large_from_tree(malloc_state& m, std::size_t nb) noexcept {
+[[gnu::noinline]] void* allocate_large_from_tree(malloc_state& m, std::size_t nb) noexcept {
     tree_chunk* v = nullptr;
     std::size_t rsize = std::size_t{0} - nb;  // surplus of the best candidate so far
     const unsigned idx = tree_index(nb);
@@ -98,9 +103,8 @@ void* allocate_large_from_tree(malloc_state& m, std::size_t nb) noexcept {
     return take_tree_chunk(m, v, nb, rsize, remainder_goes::to_bin);
 }
 
-}  // namespace
-
-void* allocate(malloc_state& m, std::size_t bytes) noexcept {
+// The allocation core, inlined into allocate() and heap_malloc().
+[[gnu::always_inline]] inline void* allocate_inline(malloc_state& m, std::size_t bytes) noexcept {
     std::size_t nb;
     if (bytes <= max_small_request) {
         nb = chunk_size_for(bytes);
@@ -167,6 +171,10 @@ void* allocate(malloc_state& m, std::size_t bytes) noexcept {
     return system_allocate(m, nb);
 }
 
+}  // namespace
+
+void* allocate(malloc_state& m, std::size_t bytes) noexcept { return allocate_inline(m, bytes); }
+
 void* allocate_aligned(malloc_state& m, std::size_t alignment, std::size_t bytes) noexcept {
     const std::size_t nb = chunk_size_for(bytes);
     // Room for nb, a whole alignment and a leading piece of at least a
@@ -208,3 +216,23 @@ void* allocate_aligned(malloc_state& m, std::size_t alignment, std::size_t bytes
 }
 
 }  // namespace tarvik::container::detail
+
+namespace tarvik::container {
+
+// The allocation command with only command_new and equal sizes, written out
+// so the most frequent call takes the shortest path: the core runs inline,
+// and its second try (which only a failed first try reaches) out of line.
+void* heap_malloc(std::size_t bytes) noexcept {
+    using detail::g_state;
+    detail::ensure_parameters();
+    detail::state_lock hold(g_state);
+    void* mem = detail::allocate_inline(g_state, bytes);
+    if (mem == nullptr) [[unlikely]] {
+        mem = detail::allocate(g_state, bytes);  // the command's second try
+        if (mem == nullptr) return nullptr;
+    }
+    detail::count_allocated(detail::size_of(detail::chunk_of(mem)));
+    return mem;
+}
+
+}  // namespace tarvik::container

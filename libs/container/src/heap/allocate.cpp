@@ -17,6 +17,21 @@ namespace {
 
 enum class remainder_goes { to_victim, to_bin };
 
+// chunk_size_for for a small request, with the minimum taken by a select:
+// whether a request is below the minimum is as random as the program's
+// sizes, so a branch on it is often mispredicted.
+constexpr std::size_t small_chunk_size(std::size_t n) noexcept {
+    const std::size_t rounded = (n + chunk_overhead + alignment_mask) & ~alignment_mask;
+    return rounded < min_chunk_size ? min_chunk_size : rounded;
+}
+constexpr bool small_chunk_size_matches() noexcept {
+    for (std::size_t n = 0; n <= max_small_request; ++n) {
+        if (small_chunk_size(n) != chunk_size_for(n)) return false;
+    }
+    return true;
+}
+static_assert(small_chunk_size_matches());
+
 // Takes tree chunk v for chunk size nb. A surplus below a minimum chunk goes
 // with it; a larger one is split off as a free chunk.
 void* take_tree_chunk(malloc_state& m, tree_chunk* v, std::size_t nb, std::size_t rsize,
@@ -49,10 +64,9 @@ void* take_tree_chunk(malloc_state& m, tree_chunk* v, std::size_t nb, std::size_
     std::size_t rsize = size_of(as_chunk(t)) - nb;
     while ((t = leftmost_child(t)) != nullptr) {
         const std::size_t trem = size_of(as_chunk(t)) - nb;
-        if (trem < rsize) {
-            rsize = trem;
-            v = t;
-        }
+        const bool better = trem < rsize;
+        rsize = better ? trem : rsize;
+        v = better ? t : v;
     }
     return take_tree_chunk(m, v, nb, rsize, remainder_goes::to_victim);
 }
@@ -70,16 +84,16 @@ void* take_tree_chunk(malloc_state& m, tree_chunk* v, std::size_t nb, std::size_
         tree_chunk* rst = nullptr;
         for (;;) {
             const std::size_t trem = size_of(as_chunk(t)) - nb;
-            if (trem < rsize) {
-                v = t;
-                if ((rsize = trem) == 0) {
-                    t = nullptr;  // exact fit: nothing can beat it
-                    break;
-                }
+            const bool better = trem < rsize;
+            rsize = better ? trem : rsize;
+            v = better ? t : v;
+            if (rsize == 0) {
+                t = nullptr;  // exact fit: nothing can beat it
+                break;
             }
             tree_chunk* rt = t->child[1];
             t = t->child[(key >> (size_bits - 1)) & 1];
-            if (rt != nullptr && rt != t) rst = rt;
+            rst = ((rt != nullptr) & (rt != t)) ? rt : rst;
             if (t == nullptr) {
                 t = rst;  // every size in it is larger than nb
                 break;
@@ -93,10 +107,9 @@ void* take_tree_chunk(malloc_state& m, tree_chunk* v, std::size_t nb, std::size_
     }
     while (t != nullptr) {  // least size along the leftmost path
         const std::size_t trem = size_of(as_chunk(t)) - nb;
-        if (trem < rsize) {
-            rsize = trem;
-            v = t;
-        }
+        const bool better = trem < rsize;
+        rsize = better ? trem : rsize;
+        v = better ? t : v;
         t = leftmost_child(t);
     }
     if (v == nullptr || rsize >= m.dv_size - nb) return nullptr;
@@ -107,7 +120,7 @@ void* take_tree_chunk(malloc_state& m, tree_chunk* v, std::size_t nb, std::size_
 [[gnu::always_inline]] inline void* allocate_inline(malloc_state& m, std::size_t bytes) noexcept {
     std::size_t nb;
     if (bytes <= max_small_request) {
-        nb = chunk_size_for(bytes);
+        nb = small_chunk_size(bytes);
         unsigned idx = small_index(nb);
         const bin_map bits = m.small_map >> idx;
         if ((bits & 3u) != 0) {

@@ -1,7 +1,8 @@
 // Throughput of the block allocator against glibc malloc and mimalloc:
-// small churn, large churn and batch allocation. Each benchmark runs the
-// same pre-generated operation sequence through every allocator, so the
-// results read as ratios.
+// small churn (10,000 live blocks, and 100 for the work per operation alone),
+// large churn and batch allocation. Each benchmark runs the same
+// pre-generated operation sequence through every allocator, so the results
+// read as ratios.
 #include <tarvik/container/heap.hpp>
 
 #include <benchmark/benchmark.h>
@@ -107,6 +108,13 @@ const churn_plan& small_plan() {
     static const churn_plan plan = make_plan(10000, 1000000, 8, 512, 1);
     return plan;
 }
+// The same churn over 100 live blocks: everything stays in the first-level
+// cache, so this one measures the work per operation rather than memory
+// latency.
+const churn_plan& hot_plan() {
+    static const churn_plan plan = make_plan(100, 1000000, 8, 512, 3);
+    return plan;
+}
 const churn_plan& large_plan() {
     static const churn_plan plan = make_plan(64, 20000, 64 * 1024, 1024 * 1024, 2);
     return plan;
@@ -114,6 +122,8 @@ const churn_plan& large_plan() {
 
 template <typename A>
 void small_churn(benchmark::State& state) { churn<A>(state, small_plan()); }
+template <typename A>
+void hot_churn(benchmark::State& state) { churn<A>(state, hot_plan()); }
 template <typename A>
 void large_churn(benchmark::State& state) { churn<A>(state, large_plan()); }
 
@@ -161,6 +171,9 @@ void batch_loop(benchmark::State& state) {
 BENCHMARK(small_churn<heap_allocator>)->Name("small_churn/heap")->Unit(benchmark::kMillisecond);
 BENCHMARK(small_churn<glibc_allocator>)->Name("small_churn/glibc")->Unit(benchmark::kMillisecond);
 BENCHMARK(small_churn<mimalloc_allocator>)->Name("small_churn/mimalloc")->Unit(benchmark::kMillisecond);
+BENCHMARK(hot_churn<heap_allocator>)->Name("small_churn_100_live/heap")->Unit(benchmark::kMillisecond);
+BENCHMARK(hot_churn<glibc_allocator>)->Name("small_churn_100_live/glibc")->Unit(benchmark::kMillisecond);
+BENCHMARK(hot_churn<mimalloc_allocator>)->Name("small_churn_100_live/mimalloc")->Unit(benchmark::kMillisecond);
 BENCHMARK(large_churn<heap_allocator>)->Name("large_churn/heap")->Unit(benchmark::kMillisecond);
 BENCHMARK(large_churn<glibc_allocator>)->Name("large_churn/glibc")->Unit(benchmark::kMillisecond);
 BENCHMARK(large_churn<mimalloc_allocator>)->Name("large_churn/mimalloc")->Unit(benchmark::kMillisecond);

@@ -1,17 +1,36 @@
 // Allocation: the small path (exact or next-size bin, then a split of a
 // larger bin or the smallest tree chunk into the designated victim), the
 // large path (best fit in the trees), the designated victim, the top chunk,
-// and finally system memory. Also aligned allocation on top of it.
+// and finally system memory. Also aligned allocation on top of it, and the
+// exported heap_malloc, kept in this file so that the core inlines into it.
+#include <tarvik/container/heap/allocation.hpp>
+
 #include <cstdint>
 
 #include "bins.hpp"
 #include "core.hpp"
+#include "state_lock.hpp"
 
 namespace tarvik::container::detail {
 
 namespace {
 
 enum class remainder_goes { to_victim, to_bin };
+
+// chunk_size_for for a small request, with the minimum taken by a select:
+// whether a request is below the minimum is as random as the program's
+// sizes, so a branch on it is often mispredicted.
+constexpr std::size_t small_chunk_size(std::size_t n) noexcept {
+    const std::size_t rounded = (n + chunk_overhead + alignment_mask) & ~alignment_mask;
+    return rounded < min_chunk_size ? min_chunk_size : rounded;
+}
+constexpr bool small_chunk_size_matches() noexcept {
+    for (std::size_t n = 0; n <= max_small_request; ++n) {
+        if (small_chunk_size(n) != chunk_size_for(n)) return false;
+    }
+    return true;
+}
+static_assert(small_chunk_size_matches());
 
 // Takes tree chunk v for chunk size nb. A surplus below a minimum chunk goes
 // with it; a larger one is split off as a free chunk.
@@ -36,25 +55,25 @@ void* take_tree_chunk(malloc_state& m, tree_chunk* v, std::size_t nb, std::size_
 }
 
 // Smallest tree chunk for a small request that no small bin serves. The
-// remainder becomes the designated victim.
-void* allocate_small_from_tree(malloc_state& m, std::size_t nb) noexcept {
+// remainder becomes the designated victim. Kept out of line (as the large
+// path below) so the bin and victim paths stay compact where they inline.
+[[gnu::noinline]] void* allocate_small_from_tree(malloc_state& m, std::size_t nb) noexcept {
     const unsigned i = lowest_index(m.tree_map);
     tree_chunk* v = m.tree_roots[i];
     tree_chunk* t = v;
     std::size_t rsize = size_of(as_chunk(t)) - nb;
     while ((t = leftmost_child(t)) != nullptr) {
         const std::size_t trem = size_of(as_chunk(t)) - nb;
-        if (trem < rsize) {
-            rsize = trem;
-            v = t;
-        }
+        const bool better = trem < rsize;
+        rsize = better ? trem : rsize;
+        v = better ? t : v;
     }
     return take_tree_chunk(m, v, nb, rsize, remainder_goes::to_victim);
 }
 
 // Best fit in the trees for a large chunk size nb, unless the designated
 // victim fits better. The remainder goes to a bin.
-void* allocate_large_from_tree(malloc_state& m, std::size_t nb) noexcept {
+[[gnu::noinline]] void* allocate_large_from_tree(malloc_state& m, std::size_t nb) noexcept {
     tree_chunk* v = nullptr;
     std::size_t rsize = std::size_t{0} - nb;  // surplus of the best candidate so far
     const unsigned idx = tree_index(nb);
@@ -65,16 +84,16 @@ void* allocate_large_from_tree(malloc_state& m, std::size_t nb) noexcept {
         tree_chunk* rst = nullptr;
         for (;;) {
             const std::size_t trem = size_of(as_chunk(t)) - nb;
-            if (trem < rsize) {
-                v = t;
-                if ((rsize = trem) == 0) {
-                    t = nullptr;  // exact fit: nothing can beat it
-                    break;
-                }
+            const bool better = trem < rsize;
+            rsize = better ? trem : rsize;
+            v = better ? t : v;
+            if (rsize == 0) {
+                t = nullptr;  // exact fit: nothing can beat it
+                break;
             }
             tree_chunk* rt = t->child[1];
             t = t->child[(key >> (size_bits - 1)) & 1];
-            if (rt != nullptr && rt != t) rst = rt;
+            rst = ((rt != nullptr) & (rt != t)) ? rt : rst;
             if (t == nullptr) {
                 t = rst;  // every size in it is larger than nb
                 break;
@@ -88,22 +107,20 @@ void* allocate_large_from_tree(malloc_state& m, std::size_t nb) noexcept {
     }
     while (t != nullptr) {  // least size along the leftmost path
         const std::size_t trem = size_of(as_chunk(t)) - nb;
-        if (trem < rsize) {
-            rsize = trem;
-            v = t;
-        }
+        const bool better = trem < rsize;
+        rsize = better ? trem : rsize;
+        v = better ? t : v;
         t = leftmost_child(t);
     }
     if (v == nullptr || rsize >= m.dv_size - nb) return nullptr;
     return take_tree_chunk(m, v, nb, rsize, remainder_goes::to_bin);
 }
 
-}  // namespace
-
-void* allocate(malloc_state& m, std::size_t bytes) noexcept {
+// The allocation core, inlined into allocate() and heap_malloc().
+[[gnu::always_inline]] inline void* allocate_inline(malloc_state& m, std::size_t bytes) noexcept {
     std::size_t nb;
     if (bytes <= max_small_request) {
-        nb = chunk_size_for(bytes);
+        nb = small_chunk_size(bytes);
         unsigned idx = small_index(nb);
         const bin_map bits = m.small_map >> idx;
         if ((bits & 3u) != 0) {
@@ -167,6 +184,10 @@ void* allocate(malloc_state& m, std::size_t bytes) noexcept {
     return system_allocate(m, nb);
 }
 
+}  // namespace
+
+void* allocate(malloc_state& m, std::size_t bytes) noexcept { return allocate_inline(m, bytes); }
+
 void* allocate_aligned(malloc_state& m, std::size_t alignment, std::size_t bytes) noexcept {
     const std::size_t nb = chunk_size_for(bytes);
     // Room for nb, a whole alignment and a leading piece of at least a
@@ -208,3 +229,23 @@ void* allocate_aligned(malloc_state& m, std::size_t alignment, std::size_t bytes
 }
 
 }  // namespace tarvik::container::detail
+
+namespace tarvik::container {
+
+// The allocation command with only command_new and equal sizes, written out
+// so the most frequent call takes the shortest path: the core runs inline,
+// and its second try (which only a failed first try reaches) out of line.
+void* heap_malloc(std::size_t bytes) noexcept {
+    using detail::g_state;
+    detail::ensure_parameters();
+    detail::state_lock hold(g_state);
+    void* mem = detail::allocate_inline(g_state, bytes);
+    if (mem == nullptr) [[unlikely]] {
+        mem = detail::allocate(g_state, bytes);  // the command's second try
+        if (mem == nullptr) return nullptr;
+    }
+    detail::count_allocated(detail::size_of(detail::chunk_of(mem)));
+    return mem;
+}
+
+}  // namespace tarvik::container

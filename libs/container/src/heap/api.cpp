@@ -1,6 +1,7 @@
-// The exported allocation, freeing, alignment, size and trim operations:
-// each takes the state lock around the lockless core and keeps the
-// allocated-bytes counter.
+// The exported alignment, size and trim operations: each takes the state
+// lock around the lockless core and keeps the allocated-bytes counter.
+// heap_malloc and heap_free live with their cores (allocate.cpp,
+// release.cpp) so that the compiler can fold each into one function.
 #include <tarvik/container/heap/allocation.hpp>
 #include <tarvik/container/heap/commands.hpp>
 
@@ -10,23 +11,6 @@
 namespace tarvik::container {
 
 using detail::g_state;
-
-// The allocation command with only command_new and equal sizes, written out
-// so the most frequent call takes the shortest path.
-void* heap_malloc(std::size_t bytes) noexcept {
-    detail::ensure_parameters();
-    detail::state_lock hold(g_state);
-    void* mem = detail::allocate(g_state, bytes);
-    if (mem == nullptr) mem = detail::allocate(g_state, bytes);  // the command's second try
-    if (mem != nullptr) detail::count_allocated(detail::size_of(detail::chunk_of(mem)));
-    return mem;
-}
-
-void heap_free(void* block) noexcept {
-    detail::state_lock hold(g_state);
-    if (block != nullptr) detail::count_released(detail::size_of(detail::chunk_of(block)));
-    detail::free_block(g_state, block);
-}
 
 void* heap_memalign(std::size_t bytes, std::size_t alignment) noexcept {
     if (alignment <= detail::chunk_alignment) return heap_malloc(bytes);

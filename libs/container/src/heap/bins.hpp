@@ -50,7 +50,13 @@ inline std::size_t tree_bin_minimum(unsigned i) noexcept {
     return (std::size_t{1} << ((i >> 1) + tree_bin_shift)) |
            (std::size_t{i & 1} << ((i >> 1) + tree_bin_shift - 1));
 }
-inline tree_chunk* leftmost_child(tree_chunk* t) noexcept { return t->child[0] ? t->child[0] : t->child[1]; }
+// Both children are read so the choice compiles to a select, not a branch:
+// which child a walk takes depends on the sizes in the heap.
+inline tree_chunk* leftmost_child(tree_chunk* t) noexcept {
+    tree_chunk* const left = t->child[0];
+    tree_chunk* const right = t->child[1];
+    return left != nullptr ? left : right;
+}
 // The root's parent word holds the address of its bin's root slot.
 inline tree_chunk* root_slot_marker(malloc_state& m, unsigned i) noexcept {
     return reinterpret_cast<tree_chunk*>(&m.tree_roots[i]);
@@ -58,50 +64,53 @@ inline tree_chunk* root_slot_marker(malloc_state& m, unsigned i) noexcept {
 
 // ---------------------------------------------------------------------------
 // Small bins: new chunks at the front, allocation from the front.
+//
+// Whether a bin is empty, or holds one chunk only, depends on the sizes a
+// program asks for and is hard to predict; the list operations below
+// therefore decide it with selects and masks, and branch only to end the
+// process on a broken link.
 
 inline void insert_small(malloc_state& m, chunk* p, std::size_t s) noexcept {
     const unsigned i = small_index(s);
     chunk* b = small_bin(m, i);
-    chunk* f = b;
-    if ((m.small_map & index_bit(i)) == 0) {
-        m.small_map |= index_bit(i);
-    } else if (ok_address(m, b->fd)) {
-        f = b->fd;
-    } else {
-        heap_corrupted();
-    }
+    const bool empty = (m.small_map & index_bit(i)) == 0;
+    chunk* const front = b->fd;  // stale in an empty bin, and then not used
+    if (!empty & !ok_address(m, front)) heap_corrupted();
+    chunk* f = empty ? b : front;
+    m.small_map |= index_bit(i);
     b->fd = p;
     f->bk = p;
     p->fd = f;
     p->bk = b;
 }
 
+// Takes p out of its bin. Its neighbours are the same only when both are
+// the bin itself (p was the last chunk): the links written then make the
+// empty bin point at itself, and its map bit is cleared.
 inline void unlink_small(malloc_state& m, chunk* p, std::size_t s) noexcept {
     chunk* f = p->fd;
     chunk* b = p->bk;
     const unsigned i = small_index(s);
     chunk* bin = small_bin(m, i);
-    if (!(f == bin || (ok_address(m, f) && f->bk == p))) heap_corrupted();
-    if (!(b == bin || (ok_address(m, b) && b->fd == p))) heap_corrupted();
-    if (f == b) {
-        m.small_map &= ~index_bit(i);
-    } else {
-        f->bk = b;
-        b->fd = f;
-    }
+    // A neighbour that is the bin has its link in the state, so reading it is
+    // harmless; it just does not count.
+    if (!((f == bin) | (ok_address(m, f) & (f->bk == p)))) heap_corrupted();
+    if (!((b == bin) | (ok_address(m, b) & (b->fd == p)))) heap_corrupted();
+    f->bk = b;
+    b->fd = f;
+    m.small_map &= ~(index_bit(i) & (bin_map{0} - (f == b)));
 }
 
-// Takes p, the front chunk of bin i.
+// Takes p, the front chunk of bin i. When p is the last chunk, f is the
+// bin itself: the links written then make the empty bin point at itself,
+// and its map bit is cleared.
 inline void unlink_first_small(malloc_state& m, chunk* bin, chunk* p, unsigned i) noexcept {
     chunk* f = p->fd;
-    if (bin == f) {
-        m.small_map &= ~index_bit(i);
-    } else if (ok_address(m, f) && f->bk == p) {
-        f->bk = bin;
-        bin->fd = f;
-    } else {
-        heap_corrupted();
-    }
+    const bool last = bin == f;
+    if (!last & !(ok_address(m, f) & (f->bk == p))) heap_corrupted();  // f->bk is the bin's own link when last
+    f->bk = bin;
+    bin->fd = f;
+    m.small_map &= ~(index_bit(i) & (bin_map{0} - last));
 }
 
 // ---------------------------------------------------------------------------
@@ -179,23 +188,22 @@ inline void unlink_large(malloc_state& m, tree_chunk* x) noexcept {
     if (x == *root) {
         if ((*root = r) == nullptr) m.tree_map &= ~index_bit(static_cast<unsigned>(x->index));
     } else if (ok_address(m, xp)) {
-        if (xp->child[0] == x) {
-            xp->child[0] = r;
-        } else {
-            xp->child[1] = r;
-        }
+        xp->child[xp->child[0] != x] = r;  // the side x hangs on
     } else {
         heap_corrupted();
     }
     if (r == nullptr) return;
     if (!ok_address(m, r)) heap_corrupted();
     r->parent = xp;
+    // r takes over x's children. r has none of its own (it is a leaf or a
+    // ring member), so its child words take x's as they are; a missing
+    // child's parent word goes to a scratch record instead of a branch.
+    tree_chunk scratch;
     for (int side = 0; side < 2; ++side) {
-        if (tree_chunk* c = x->child[side]) {
-            if (!ok_address(m, c)) heap_corrupted();
-            r->child[side] = c;
-            c->parent = r;
-        }
+        tree_chunk* const c = x->child[side];
+        if ((c != nullptr) & !ok_address(m, c)) heap_corrupted();
+        r->child[side] = c;
+        (c != nullptr ? c : &scratch)->parent = r;
     }
 }
 

@@ -1,8 +1,12 @@
 // Freeing: a freed chunk merges at once with a free neighbour on either side
 // (the designated victim and the top chunk included), so two free chunks are
-// never adjacent and no separate consolidation pass exists.
+// never adjacent and no separate consolidation pass exists. The exported
+// heap_free lives here so that the whole path inlines into it.
+#include <tarvik/container/heap/allocation.hpp>
+
 #include "bins.hpp"
 #include "core.hpp"
+#include "state_lock.hpp"
 
 namespace tarvik::container::detail {
 
@@ -12,7 +16,7 @@ enum class merge_mode { free, dispose };
 
 // The merging shared by freeing and disposing of a chunk p of size psize.
 template <merge_mode mode>
-void merge_and_bin(malloc_state& m, chunk* p, std::size_t psize) noexcept {
+[[gnu::always_inline]] inline void merge_and_bin(malloc_state& m, chunk* p, std::size_t psize) noexcept {
     chunk* next = chunk_at(p, psize);
     if (!is_prev_in_use(p)) {
         const std::size_t prevsize = p->prev_foot;
@@ -76,13 +80,18 @@ void merge_and_bin(malloc_state& m, chunk* p, std::size_t psize) noexcept {
     }
 }
 
+// Frees chunk p whose head word is `head`, after the checks every free makes.
+[[gnu::always_inline]] inline void free_chunk(malloc_state& m, chunk* p, std::size_t head) noexcept {
+    if (!ok_address(m, p) || (head & in_use_bits) == prev_in_use_bit) heap_corrupted();
+    merge_and_bin<merge_mode::free>(m, p, head & ~flag_bits);
+}
+
 }  // namespace
 
 void free_block(malloc_state& m, void* mem) noexcept {
     if (mem == nullptr) return;
     chunk* p = chunk_of(mem);
-    if (!ok_address(m, p) || !is_in_use(p)) heap_corrupted();
-    merge_and_bin<merge_mode::free>(m, p, size_of(p));
+    free_chunk(m, p, p->head);
 }
 
 void dispose_chunk(malloc_state& m, chunk* p, std::size_t s) noexcept {
@@ -90,3 +99,17 @@ void dispose_chunk(malloc_state& m, chunk* p, std::size_t s) noexcept {
 }
 
 }  // namespace tarvik::container::detail
+
+namespace tarvik::container {
+
+void heap_free(void* block) noexcept {
+    using detail::g_state;
+    detail::state_lock hold(g_state);
+    if (block == nullptr) return;
+    detail::chunk* p = detail::chunk_of(block);
+    const std::size_t head = p->head;  // read once: for the counter and the checks
+    detail::count_released(head & ~detail::flag_bits);
+    detail::free_chunk(g_state, p, head);
+}
+
+}  // namespace tarvik::container

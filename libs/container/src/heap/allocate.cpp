@@ -17,21 +17,6 @@ namespace {
 
 enum class remainder_goes { to_victim, to_bin };
 
-// chunk_size_for for a small request, with the minimum taken by a select:
-// whether a request is below the minimum is as random as the program's
-// sizes, so a branch on it is often mispredicted.
-constexpr std::size_t small_chunk_size(std::size_t n) noexcept {
-    const std::size_t rounded = (n + chunk_overhead + alignment_mask) & ~alignment_mask;
-    return rounded < min_chunk_size ? min_chunk_size : rounded;
-}
-constexpr bool small_chunk_size_matches() noexcept {
-    for (std::size_t n = 0; n <= max_small_request; ++n) {
-        if (small_chunk_size(n) != chunk_size_for(n)) return false;
-    }
-    return true;
-}
-static_assert(small_chunk_size_matches());
-
 // Takes tree chunk v for chunk size nb. A surplus below a minimum chunk goes
 // with it; a larger one is split off as a free chunk.
 void* take_tree_chunk(malloc_state& m, tree_chunk* v, std::size_t nb, std::size_t rsize,
@@ -120,7 +105,7 @@ void* take_tree_chunk(malloc_state& m, tree_chunk* v, std::size_t nb, std::size_
 [[gnu::always_inline]] inline void* allocate_inline(malloc_state& m, std::size_t bytes) noexcept {
     std::size_t nb;
     if (bytes <= max_small_request) {
-        nb = small_chunk_size(bytes);
+        nb = chunk_size_for(bytes);
         unsigned idx = small_index(nb);
         const bin_map bits = m.small_map >> idx;
         if ((bits & 3u) != 0) {

@@ -32,8 +32,13 @@ static_assert(payload_offset % chunk_alignment == 0, "caller addresses stay alig
 
 // Chunk size for a request of n bytes (n < max_request): one head word of
 // overhead, rounded up to the alignment, never below the minimum chunk.
+// The minimum is taken by a select, not a branch on `n < min_request`: whether a
+// request is below the minimum is as random as the program's sizes, so such a
+// branch is often mispredicted on the allocation path. (Every n at or above
+// min_request rounds to at least a minimum chunk, so the two forms agree.)
 constexpr std::size_t chunk_size_for(std::size_t n) noexcept {
-    return n < min_request ? min_chunk_size : (n + chunk_overhead + alignment_mask) & ~alignment_mask;
+    const std::size_t rounded = (n + chunk_overhead + alignment_mask) & ~alignment_mask;
+    return rounded < min_chunk_size ? min_chunk_size : rounded;
 }
 // As above, and all ones (a size no allocation can satisfy) for n >= max_request.
 constexpr std::size_t chunk_size_for_any(std::size_t n) noexcept {

@@ -129,7 +129,7 @@ TEST(Gamma, LogarithmExactZerosAndForms) {
   EXPECT_DOUBLE_EQ(tarvik_lgamma(-1000.5), -5914.437701116853);
 }
 
-// On [1, 2] the rational part is p x P(t) / Q(t) with the product formed
+// On [1, 2] the rational term is p x P(t) / Q(t), with the product formed
 // before the division; these points round differently in the other order.
 TEST(Gamma, LogarithmNearOneAndTwoMultipliesBeforeDividing) {
   struct { double z, want; } cases[] = {

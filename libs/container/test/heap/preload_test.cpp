@@ -1,10 +1,6 @@
 // Real programs of this machine run with the block allocator as their
 // malloc (through a preloaded library) and must print exactly what they
 // print with the C library's allocator.
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,68 +13,25 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "child_process.hpp"
 
 namespace {
 
-struct run_result {
-    int status = -1;
-    std::string out;
-};
+using tarvik_test::child_result;
+using tarvik_test::environment_changes;
 
-// Runs argv[0] (looked up in PATH) with the current environment plus
-// `extra_env`, without a shell, and captures its standard output. A program
-// still running after `limit` is killed (status then reports the signal),
-// so a hang fails the test instead of stalling the suite.
-run_result run(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
-               std::chrono::seconds limit = std::chrono::seconds(60)) {
-    run_result result;
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<std::string> env_strings(extra_env);
-    for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
-    std::vector<char*> env;
-    for (auto& e : env_strings) env.push_back(e.data());
-    env.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[1]);
-    if (spawned == 0) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        char buffer[65536];
-        for (;;) {
-            pollfd readable{pipe_fds[0], POLLIN, 0};
-            if (::poll(&readable, 1, 100) == 0) {
-                if (std::chrono::steady_clock::now() > deadline) {
-                    ::kill(pid, SIGKILL);
-                    break;
-                }
-                continue;
-            }
-            const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            result.out.append(buffer, static_cast<std::size_t>(n));
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        result.status = status;
-    }
-    ::close(pipe_fds[0]);
-    return result;
+// Runs argv[0] (looked up in PATH) without a shell, with `changes` made to
+// this process's environment. A program still running after a minute is
+// killed, so a hang fails the test instead of stalling the suite.
+child_result run(const std::vector<std::string>& argv, const environment_changes& changes) {
+    return tarvik_test::run_child(argv[0], {argv.begin() + 1, argv.end()}, changes,
+                                  {/*search_path=*/true, std::chrono::seconds(60)});
 }
 
-const std::string shim = "LD_PRELOAD=" TARVIK_HEAP_SHIM_PATH;
+const environment_changes::value_type shim{"LD_PRELOAD", TARVIK_HEAP_SHIM_PATH};
 
 bool available(const char* program) {
-    return run({program, "--version"}, {}).status == 0;
+    return run({program, "--version"}, {}).exit_code == 0;
 }
 
 // Dictionaries, lists, strings grown by concatenation (realloc), large
@@ -103,14 +56,14 @@ print(len(table), sum(len(b) for b in buffers), digest)
 TEST(PreloadedAllocator, PythonPrintsTheSame) {
     if (!available("python3")) GTEST_SKIP() << "python3 not installed";
     const std::vector<std::string> argv = {"python3", "-c", python_script};
-    const run_result plain = run(argv, {"PYTHONMALLOC=malloc"});
-    const run_result ours = run(argv, {"PYTHONMALLOC=malloc", shim});
-    ASSERT_EQ(plain.status, 0);
-    ASSERT_EQ(ours.status, 0) << ours.out;
+    const child_result plain = run(argv, {{"PYTHONMALLOC", "malloc"}});
+    const child_result ours = run(argv, {{"PYTHONMALLOC", "malloc"}, shim});
+    ASSERT_EQ(plain.exit_code, 0);
+    ASSERT_EQ(ours.exit_code, 0) << ours.out;
     EXPECT_FALSE(plain.out.empty());
     EXPECT_EQ(ours.out, plain.out);
     // The preloaded library really was in place.
-    const run_result probe = run({"python3", "-c", "import ctypes; print(ctypes.CDLL(None).tarvik_heap_shim_active())"},
+    const child_result probe = run({"python3", "-c", "import ctypes; print(ctypes.CDLL(None).tarvik_heap_shim_active())"},
                                  {shim});
     EXPECT_EQ(probe.out, "1\n");
 }
@@ -132,11 +85,11 @@ TEST(PreloadedAllocator, SortPrintsTheSame) {
     // A small buffer makes sort spill to temporary files and merge them; two
     // threads share the allocator.
     const std::vector<std::string> argv = {"sort", "-S", "2M", "--parallel=2", "-T", ::testing::TempDir(), input};
-    const run_result plain = run(argv, {"LC_ALL=C"});
-    const run_result ours = run(argv, {"LC_ALL=C", shim});
+    const child_result plain = run(argv, {{"LC_ALL", "C"}});
+    const child_result ours = run(argv, {{"LC_ALL", "C"}, shim});
     std::remove(input.c_str());
-    ASSERT_EQ(plain.status, 0);
-    ASSERT_EQ(ours.status, 0);
+    ASSERT_EQ(plain.exit_code, 0);
+    ASSERT_EQ(ours.exit_code, 0);
     EXPECT_EQ(ours.out.size(), plain.out.size());
     EXPECT_TRUE(ours.out == plain.out);
 }

@@ -1,15 +1,17 @@
-// Runs a test program as a child process with a chosen environment and
-// collects its exit status and both output streams.
-#ifndef TARVIK_EXECUTION_MONITOR_TEST_CHILD_PROCESS_HPP
-#define TARVIK_EXECUTION_MONITOR_TEST_CHILD_PROCESS_HPP
+// Test support: run a program as a child process, without a shell, with a
+// chosen environment, and collect its exit status and both output streams.
+#ifndef TARVIK_TESTS_SUPPORT_CHILD_PROCESS_HPP
+#define TARVIK_TESTS_SUPPORT_CHILD_PROCESS_HPP
 
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -20,13 +22,13 @@
 
 extern char** environ;
 
-namespace test_support {
+namespace tarvik_test {
 
 struct child_result {
-    int exit_code = -1;    // when the child exited
-    int signal = 0;        // when a signal ended it
-    std::string out;       // standard output
-    std::string err;       // standard error
+    int exit_code = -1;  // when the child exited
+    int signal = 0;      // when a signal ended it
+    std::string out;     // standard output
+    std::string err;     // standard error
 
     std::vector<std::string> out_lines() const { return split(out); }
     std::vector<std::string> err_lines() const { return split(err); }
@@ -39,43 +41,36 @@ struct child_result {
     }
 };
 
-// Variables to set (a value) or remove (nullopt) in the child's environment.
+// Variables to set (a value) or remove (nullopt) in the child's environment;
+// every other variable of this process is passed on.
 using environment_changes = std::map<std::string, std::optional<std::string>>;
 
-// The sanitizers of the instrumented builds catch fault signals themselves;
-// the monitor under test must see them, so the children run with those
-// handlers off. The options are ignored by uninstrumented builds.
-inline environment_changes const& sanitizer_settings() {
-    static environment_changes const settings{
-        {"ASAN_OPTIONS",
-         "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:use_sigaltstack=0:"
-         "detect_leaks=0"},
-        {"UBSAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"},
-        {"TSAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"},
-    };
-    return settings;
-}
+struct child_options {
+    bool search_path = false;                         // look the program up in PATH
+    std::chrono::seconds time_limit{120};             // a child still running then is killed
+};
 
 inline std::string read_file(std::string const& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Runs `program` with `arguments`. A child that outlives the time limit is
+// killed (it then reports SIGKILL), so a hang fails the test instead of
+// stalling the suite. Output goes through temporary files, so a child that
+// writes much never blocks on a full pipe.
 inline child_result run_child(std::string const& program, std::vector<std::string> const& arguments,
-                              environment_changes const& changes = {}) {
+                              environment_changes const& changes = {}, child_options const& options = {}) {
     // Children that end by a fault signal need not leave core files behind.
     rlimit const no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
 
-    environment_changes all = sanitizer_settings();
-    for (auto const& [name, value] : changes) all[name] = value;
-
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
         std::string const entry = *e;
-        if (all.count(entry.substr(0, entry.find('='))) == 0) environment.push_back(entry);
+        if (changes.count(entry.substr(0, entry.find('='))) == 0) environment.push_back(entry);
     }
-    for (auto const& [name, value] : all) {
+    for (auto const& [name, value] : changes) {
         if (value) environment.push_back(name + "=" + *value);
     }
 
@@ -88,8 +83,8 @@ inline child_result run_child(std::string const& program, std::vector<std::strin
     for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    char out_path[] = "/tmp/tarvik-monitor-out-XXXXXX";
-    char err_path[] = "/tmp/tarvik-monitor-err-XXXXXX";
+    char out_path[] = "/tmp/tarvik-child-out-XXXXXX";
+    char err_path[] = "/tmp/tarvik-child-err-XXXXXX";
     int const out_fd = mkstemp(out_path);
     int const err_fd = mkstemp(err_path);
 
@@ -99,9 +94,21 @@ inline child_result run_child(std::string const& program, std::vector<std::strin
     posix_spawn_file_actions_adddup2(&actions, err_fd, STDERR_FILENO);
     pid_t pid = 0;
     child_result result;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+    int const spawned = options.search_path
+                            ? posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data())
+                            : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    if (spawned == 0) {
+        auto const deadline = std::chrono::steady_clock::now() + options.time_limit;
         int status = 0;
-        waitpid(pid, &status, 0);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            timespec const pause{0, 5'000'000};
+            nanosleep(&pause, nullptr);
+        }
         if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     }
@@ -115,6 +122,6 @@ inline child_result run_child(std::string const& program, std::vector<std::strin
     return result;
 }
 
-}  // namespace test_support
+}  // namespace tarvik_test
 
 #endif

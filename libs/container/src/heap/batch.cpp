@@ -186,14 +186,15 @@ void heap_multidealloc(memchain* chain) noexcept {
         // once instead of once per node. Each node is checked as a free
         // would check it.
         detail::chunk* p = detail::chunk_of(node);
-        if (!detail::ok_address(g_state, p) || !detail::is_in_use(p)) detail::heap_corrupted();
+        if (!detail::ok_address(g_state, p)) detail::heap_corrupted(detail::check_invalid_pointer, node);
+        if (!detail::is_in_use(p)) detail::heap_corrupted(detail::check_double_free, node);
         std::size_t run = detail::size_of(p);
         detail::count_released(run);
         void* next = link_of(node);
         if (!detail::is_direct(p)) {
             while (next != nullptr && detail::chunk_of(next) == detail::chunk_at(p, run)) {
                 detail::chunk* q = detail::chunk_of(next);
-                if (!detail::is_this_in_use(q) || !detail::is_prev_in_use(q)) detail::heap_corrupted();
+                if (!detail::is_this_in_use(q) || !detail::is_prev_in_use(q)) detail::heap_corrupted(detail::check_double_free, next);
                 const std::size_t s = detail::size_of(q);
                 detail::count_released(s);
                 run += s;

@@ -91,7 +91,7 @@ void* direct_allocate(malloc_state& m, std::size_t nb) noexcept {
     p->head = psize;
     chunk_at(p, psize)->head = fencepost_head;
     chunk_at(p, psize + word_size)->head = 0;
-    if (m.least_address == nullptr || mm < m.least_address) m.least_address = mm;
+    lower_least_address(m, mm);
     add_footprint(m, region_size);
     m.direct_bytes += region_size;
     return payload_of(p);
@@ -188,7 +188,7 @@ void* system_allocate(malloc_state& m, std::size_t nb) noexcept {
     add_footprint(m, region_size);
 
     if (m.top == nullptr) {
-        if (m.least_address == nullptr || tbase < m.least_address) m.least_address = tbase;
+        lower_least_address(m, tbase);
         m.first_segment = {tbase, region_size, nullptr, segment_from_system};
         m.marker = g_parameters.marker.load(std::memory_order_relaxed);
         m.release_checks = max_release_check_rate;
@@ -202,7 +202,7 @@ void* system_allocate(malloc_state& m, std::size_t nb) noexcept {
             sp->size += region_size;
             init_top(m, m.top, m.top_size + region_size);
         } else {
-            if (tbase < m.least_address) m.least_address = tbase;
+            lower_least_address(m, tbase);
             sp = &m.first_segment;
             while (sp != nullptr && sp->base != tbase + region_size) sp = sp->next;
             if (sp != nullptr) {

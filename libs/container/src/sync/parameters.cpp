@@ -14,6 +14,7 @@ namespace tarvik::container::detail {
 constinit parameters g_parameters{};
 constinit spin_word g_global_lock{spin_free};
 constinit malloc_state g_state{};
+constinit std::atomic<char*> g_least_address{nullptr};
 constinit std::atomic<std::size_t> g_allocated_bytes{0};
 
 namespace {

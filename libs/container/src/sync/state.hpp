@@ -57,6 +57,10 @@ struct malloc_state {
 
 extern malloc_state g_state;
 
+// The state's least address, published for the lock-free check of a block
+// freed into a thread's cache; written with it, under the state lock.
+extern std::atomic<char*> g_least_address;
+
 // The sum of the chunk sizes of all blocks handed out by the exported
 // operations and not yet freed through them. Changed only under the state
 // lock; read without it, so an atomic word.

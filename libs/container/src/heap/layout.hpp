@@ -56,8 +56,6 @@ inline constexpr std::size_t min_large_size = std::size_t{1} << tree_bin_shift; 
 inline constexpr std::size_t max_small_size = min_large_size - 1;
 // Largest request on the small path: 244 / 232 (its chunk is at most 248 / 240).
 inline constexpr std::size_t max_small_request = max_small_size - alignment_mask - chunk_overhead;
-// Sizes from here on all fall in the last tree bin.
-inline constexpr std::size_t last_tree_bin_size = std::size_t{0x1000000};
 inline constexpr unsigned size_bits = 8 * sizeof(std::size_t);
 
 using bin_map = std::uint32_t;  // bit i: bin i is not empty

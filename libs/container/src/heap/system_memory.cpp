@@ -190,7 +190,6 @@ void* system_allocate(malloc_state& m, std::size_t nb) noexcept {
     if (m.top == nullptr) {
         lower_least_address(m, tbase);
         m.first_segment = {tbase, region_size, nullptr, segment_from_system};
-        m.marker = g_parameters.marker.load(std::memory_order_relaxed);
         m.release_checks = max_release_check_rate;
         init_bins(m);
         init_top(m, reinterpret_cast<chunk*>(tbase), region_size - top_reserve);
@@ -222,6 +221,14 @@ void* system_allocate(malloc_state& m, std::size_t nb) noexcept {
 void release_direct(malloc_state& m, chunk* p) noexcept {
     const std::size_t lead = p->prev_foot;
     const std::size_t region_size = size_of(p) + lead + direct_foot;
+    // A program that frees a block this large will likely ask for one again:
+    // later ones come from the heap, where freeing them costs no system call.
+    const std::size_t size = size_of(p);
+    if (g_parameters.rising_direct_threshold != 0 && size > g_parameters.direct_threshold &&
+        size <= max_rising_direct_threshold) {
+        g_parameters.direct_threshold = size;
+        g_parameters.trim_threshold = 2 * size;
+    }
     if (release_range(raw(p) - lead, region_size)) {
         sub_footprint(m, region_size);
         m.direct_bytes -= region_size;

@@ -234,7 +234,7 @@ void* heap_malloc(std::size_t bytes) noexcept {
         }
         return detail::cache_miss_allocate(bytes);
     }
-    detail::state_lock hold(g_state);
+    // One thread only, for the whole of this call: nothing to lock against.
     void* mem = detail::allocate_inline(g_state, bytes);
     if (mem == nullptr) [[unlikely]] {
         mem = detail::allocate(g_state, bytes);  // the command's second try

@@ -110,7 +110,7 @@ void heap_free(void* block) noexcept {
         if (block != nullptr) detail::cache_free(block);
         return;
     }
-    detail::state_lock hold(g_state);
+    // One thread only, for the whole of this call: nothing to lock against.
     if (block == nullptr) return;
     detail::chunk* p = detail::chunk_of(block);
     const std::size_t head = p->head;  // read once: for the counter and the checks

@@ -22,7 +22,7 @@ namespace tarvik::container::detail {
 // size class of a chunk is its size in alignment units.
 inline constexpr std::size_t cache_max_chunk = 64 * chunk_alignment;
 inline constexpr unsigned cache_class_count = cache_max_chunk / chunk_alignment + 1;
-// Requests whose chunk is cached: 504 / 1016.
+// Requests whose chunk is cached: up to 508 / 1016 bytes.
 inline constexpr std::size_t cache_max_request = cache_max_chunk - chunk_overhead;
 
 // Bound of one size's list: about 16 KiB of chunks, at least 16 and at

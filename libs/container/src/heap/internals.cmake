@@ -14,6 +14,7 @@ function(tarvik_container_heap_internals target)
     src/heap/heap_walk.cpp
     src/sync/parameters.cpp
     src/sync/spin_lock.cpp
+    src/sync/handoff_lock.cpp
     src/posix/platform.cpp
     src/posix/memory.cpp
     src/posix/region_registry.cpp)

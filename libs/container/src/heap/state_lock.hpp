@@ -3,6 +3,7 @@
 #define TARVIK_CONTAINER_SRC_HEAP_STATE_LOCK_HPP
 
 #include "../platform.hpp"
+#include "../sync/handoff_lock.hpp"
 #include "../sync/state.hpp"
 
 namespace tarvik::container::detail {

@@ -3,6 +3,7 @@
 list(APPEND container_sources
   src/sync/parameters.cpp
   src/sync/spin_lock.cpp
+  src/sync/handoff_lock.cpp
   src/posix/platform.cpp
   src/posix/memory.cpp
   src/posix/region_registry.cpp)

@@ -8,7 +8,8 @@
 // use all 64 significand bits) and over the whole 80-bit range. Points whose exact
 // value is not a normal number of the width (overflow, underflow, subnormal)
 // are left out of the statistics, and tgamma and lgamma skip points within
-// 1e-3 of a pole; lgamma counts only points where |lgamma(x)| > 0.5.
+// 1e-3 of a pole; lgamma counts in ulps only points where |lgamma(x)| > 0.5,
+// and the others in a row of their own, as absolute errors in epsilons.
 //
 // Usage: math_accuracy [table.md] [reference_points.inc]
 //   writes the markdown table (default: standard output) and, when a second
@@ -105,6 +106,15 @@ double ulp_error(long double got, mpfr_srcptr exact, const format& f, mpfr_ptr s
   return std::fabs(mpfr_get_d(scratch, MPFR_RNDN));
 }
 
+// |got - exact| in units of the format's epsilon (2^(1 - digits)).
+double absolute_error(long double got, mpfr_srcptr exact, const format& f, mpfr_ptr scratch) {
+  if (!std::isfinite(got)) return std::numeric_limits<double>::infinity();
+  mpfr_set_ld(scratch, got, MPFR_RNDN);
+  mpfr_sub(scratch, scratch, exact, MPFR_RNDN);
+  mpfr_mul_2si(scratch, scratch, f.digits - 1, MPFR_RNDN);
+  return std::fabs(mpfr_get_d(scratch, MPFR_RNDN));
+}
+
 bool measurable(mpfr_srcptr exact, const format& f) {
   if (!mpfr_number_p(exact) || mpfr_zero_p(exact)) return mpfr_zero_p(exact) != 0;
   const long e = mpfr_get_exp(exact);  // |exact| in [2^(e-1), 2^e)
@@ -154,8 +164,18 @@ void measure(const subject& s, const function_domain& d, const format& f, char w
                                         : make_samples<T>(d.y, samples_per_function, seed + 1);
   mpfr_t mx, my, exact, scratch;
   mpfr_inits2(working_precision, mx, my, exact, scratch, static_cast<mpfr_ptr>(nullptr));
-  stats ours, libm;
+  stats ours, libm, near_zero, near_zero_libm;
   const std::string name = s.name;
+  auto call_ours = [&](T x, T y) -> long double {
+    if constexpr (std::is_same_v<T, float>) return s.ours_f(x, y);
+    else if constexpr (std::is_same_v<T, double>) return s.ours_d(x, y);
+    else return s.ours_l(x, y);
+  };
+  auto call_libm = [&](T x, T y) -> long double {
+    if constexpr (std::is_same_v<T, float>) return s.libm_f(x, y);
+    else if constexpr (std::is_same_v<T, double>) return s.libm_d(x, y);
+    else return s.libm_l(x, y);
+  };
   for (std::size_t i = 0; i < xs.size(); ++i) {
     const T x = xs[i], y = ys[i];
     if (near_pole(name, x)) continue;
@@ -163,17 +183,15 @@ void measure(const subject& s, const function_domain& d, const format& f, char w
     mpfr_set_ld(my, y, MPFR_RNDN);
     if (s.exact1) s.exact1(exact, mx, MPFR_RNDN); else s.exact2(exact, mx, my, MPFR_RNDN);
     if (!measurable(exact, f)) continue;
-    if (name == "lgamma" && std::fabs(mpfr_get_d(exact, MPFR_RNDN)) <= 0.5) continue;
-    if constexpr (std::is_same_v<T, float>) {
-      ours.add(ulp_error(s.ours_f(x, y), exact, f, scratch), x, y);
-      libm.add(ulp_error(s.libm_f(x, y), exact, f, scratch), x, y);
-    } else if constexpr (std::is_same_v<T, double>) {
-      ours.add(ulp_error(s.ours_d(x, y), exact, f, scratch), x, y);
-      libm.add(ulp_error(s.libm_d(x, y), exact, f, scratch), x, y);
-    } else {
-      ours.add(ulp_error(s.ours_l(x, y), exact, f, scratch), x, y);
-      libm.add(ulp_error(s.libm_l(x, y), exact, f, scratch), x, y);
+    if (name == "lgamma" && std::fabs(mpfr_get_d(exact, MPFR_RNDN)) <= 0.5) {
+      // Around its zeros ln|Gamma| is held to an absolute error, counted in
+      // units of the width's epsilon.
+      near_zero.add(absolute_error(call_ours(x, y), exact, f, scratch), x, y);
+      near_zero_libm.add(absolute_error(call_libm(x, y), exact, f, scratch), x, y);
+      continue;
     }
+    ours.add(ulp_error(call_ours(x, y), exact, f, scratch), x, y);
+    libm.add(ulp_error(call_libm(x, y), exact, f, scratch), x, y);
     if (i % 1000 == 0) {  // the fixed test subset: every 1000th point
       const long double hi = mpfr_get_ld(exact, MPFR_RNDN);
       mpfr_set_ld(scratch, hi, MPFR_RNDN);
@@ -185,6 +203,12 @@ void measure(const subject& s, const function_domain& d, const format& f, char w
         << " | " << num(ours.mean(), 2) << " | " << num(ours.worst_x, 21);
   if (!d.y.empty()) table << ", " << num(ours.worst_y, 21);
   table << " | " << num(libm.max) << " | " << num(libm.mean(), 2) << " |\n";
+  if (near_zero.count) {
+    table << "| " << name << ", \\|lgamma\\| <= 0.5, absolute error in epsilons | " << label
+          << " | " << near_zero.count << " | " << num(near_zero.max) << " | "
+          << num(near_zero.mean(), 2) << " | " << num(near_zero.worst_x, 21) << " | "
+          << num(near_zero_libm.max) << " | " << num(near_zero_libm.mean(), 2) << " |\n";
+  }
   mpfr_clears(mx, my, exact, scratch, static_cast<mpfr_ptr>(nullptr));
 }
 

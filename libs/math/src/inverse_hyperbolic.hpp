@@ -6,6 +6,7 @@
 #define TARVIK_MATH_SRC_INVERSE_HYPERBOLIC_HPP
 
 #include <cmath>
+#include <type_traits>
 
 #include "constants.hpp"
 #include "error_policy.hpp"
@@ -53,7 +54,10 @@ template <class Log1p, class T> T asinh_core(T x) noexcept {
   if (is_nan_bits(x)) return domain_error<T>();
   if (x >= k::forth_root_epsilon) {
     if (x > k::one_over_root_epsilon) return std::log(x) + k::ln_two + 1 / (4 * x * x);
-    if (x < T(0.5)) return Log1p::eval(x + sqrt1pm1<Log1p>(x * x));
+    if (x < T(0.5)) {  // log1p(x + sqrt(1 + x^2) - 1), the sum kept as hi + lo
+      const pair<T> a = two_sum(x, sqrt1pm1<Log1p>(x * x));
+      return log1p_of_pair<Log1p>(a.hi, a.lo);
+    }
     return log_of_root_sum(x, T(1));  // log(x + sqrt(x^2 + 1))
   }
   if (x <= -k::forth_root_epsilon) return -check_result(asinh_core<Log1p>(-x));
@@ -72,7 +76,18 @@ template <class Log1p, class T> T atanh_core(T x) noexcept {
     if (std::fabs(x) >= k::root_epsilon) return x + x * x * x / 3;
     return x;
   }
-  if (std::fabs(x) < T(0.5)) return (Log1p::eval(x) - Log1p::eval(-x)) / 2;
+  if (std::fabs(x) < T(0.5)) {
+    if constexpr (std::is_same_v<Log1p, own_log1p>) {
+      // Both logarithms as hi + lo from the library's own approximation, so
+      // that their difference rounds once.
+      const pair<T> up = log1p_small_pair(x, log1p_ratio(x));
+      const pair<T> down = log1p_small_pair(-x, log1p_ratio(-x));
+      const pair<T> d = two_sum(up.hi, -down.hi);
+      return (d.hi + (d.lo + (up.lo - down.lo))) / 2;
+    } else {
+      return (Log1p::eval(x) - Log1p::eval(-x)) / 2;
+    }
+  }
   // log((1 + x)/(1 - x)) / 2 with the sums and the quotient carried as
   // hi + lo, so that only the logarithm rounds.
   const pair<T> num = two_sum(T(1), x);

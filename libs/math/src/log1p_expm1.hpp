@@ -54,10 +54,32 @@ template <class T> bool log1p_out_of_domain(T x, T& result) noexcept {
   return false;
 }
 
+// x (1 - x/2 + ratio) as hi + lo: 1 - x/2 is exact as a pair, the sum with
+// the small ratio keeps its rounding error, and so does the product with x,
+// so that the caller rounds once.
+template <class T> pair<T> log1p_small_pair(T x, T ratio) noexcept {
+  const pair<T> head = fast_two_sum(T(1), -x / 2);
+  const pair<T> sum = fast_two_sum(head.hi, ratio);
+  const pair<T> prod = two_product(x, sum.hi);
+  return {prod.hi, prod.lo + x * (sum.lo + head.lo)};
+}
+
+// P(x)/Q(x) of log1p on |x| <= 0.5.
+template <class T> T log1p_ratio(T x) noexcept {
+  using c = log1p_expm1_coefficients<T>;
+  if (x < T(-0.25)) {
+    // Toward -1/2 the terms of P and Q cancel (their zeros and poles imitate
+    // the logarithm's branch point at -1): each loses a few bits in plain
+    // Horner, so the sums are carried in twice the precision here.
+    return evaluate_polynomial_compensated(c::log1p_p, x) /
+           evaluate_polynomial_compensated(c::log1p_q, x);
+  }
+  return evaluate_polynomial(c::log1p_p, x) / evaluate_polynomial(c::log1p_q, x);
+}
+
 // log1p by the library's own approximation, before any result check:
 // x (1 - x/2 + P(x)/Q(x)) on |x| <= 0.5, log(1 + x) beyond.
 template <class T> T log1p_approximation(T x) noexcept {
-  using c = log1p_expm1_coefficients<T>;
   T result;
   if (log1p_out_of_domain(x, result)) return result;
   const T a = std::fabs(x);
@@ -69,22 +91,9 @@ template <class T> T log1p_approximation(T x) noexcept {
     return std::log(s.hi) + s.lo / s.hi;
   }
   if (a < limits<T>::epsilon) return x;
-  T ratio;
-  if (x < T(-0.25)) {
-    // Toward -1/2 the terms of P and Q cancel (their zeros and poles imitate
-    // the logarithm's branch point at -1): each loses a few bits in plain
-    // Horner, so the sums are carried in twice the precision here.
-    ratio = evaluate_polynomial_compensated(c::log1p_p, x) /
-            evaluate_polynomial_compensated(c::log1p_q, x);
-  } else {
-    ratio = evaluate_polynomial(c::log1p_p, x) / evaluate_polynomial(c::log1p_q, x);
-  }
-  // 1 - x/2 + ratio as hi + lo (1 - x/2 is exact as a pair, and the sum
-  // with the small ratio keeps its rounding error), so that the result
-  // rounds once in the product with x.
-  const pair<T> head = fast_two_sum(T(1), -x / 2);
-  const pair<T> sum = fast_two_sum(head.hi, ratio);
-  return x * sum.hi + x * (sum.lo + head.lo);
+  const T ratio = log1p_ratio(x);
+  const pair<T> r = log1p_small_pair(x, ratio);
+  return r.hi + r.lo;
 }
 
 // The two log1p flavours the inverse hyperbolics can be built on.

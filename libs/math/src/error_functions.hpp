@@ -79,8 +79,9 @@ template <> struct erf_coefficients<long double> {
 //    a few units of the last place of 1 and is applied as 1 - err (its next
 //    term, err^2/2, is far below the last place for every z passed here);
 //  - the quotient c/z keeps its remainder;
-//  - the one product with e^(-sq) rounds last.
-template <class T> T exp_minus_square_over(T z, T c_hi, T c_lo) noexcept {
+//  - the product with e^(-sq) is returned as hi + lo, so that erf, formed
+//    as 1 - erfc, also rounds once.
+template <class T> pair<T> exp_minus_square_over(T z, T c_hi, T c_lo) noexcept {
   const pair<T> zs = split(z);
   const T sq = z * z;
   const T err = ((zs.hi * zs.hi - sq) + 2 * zs.hi * zs.lo) + zs.lo * zs.lo;
@@ -92,7 +93,8 @@ template <class T> T exp_minus_square_over(T z, T c_hi, T c_lo) noexcept {
   const int saved = errno;
   const T e = std::exp(-sq);
   errno = saved;
-  return e * q + e * (q_lo - q * err);
+  const pair<T> eq = two_product(e, q);
+  return {eq.hi, eq.lo + e * (q_lo - q * err)};
 }
 
 // Y + P(t)/Q(t) as hi + lo: Y holds the bulk, so the sum's rounding error is
@@ -128,7 +130,10 @@ template <class T> T erf_core(T z, bool complement) noexcept {
         r = z * c::tiny_factor + z * c::tiny_correction;
       }
     } else {
-      r = z * offset_rational(T(erf_small_y), c::p_0_05, c::q_0_05, z * z);
+      // z (Y + P/Q) with the sum and the product kept as hi + lo: one rounding.
+      const pair<T> y = offset_rational_pair(T(erf_small_y), c::p_0_05, c::q_0_05, z * z);
+      const pair<T> zy = two_product(z, y.hi);
+      r = zy.hi + (zy.lo + z * y.lo);
     }
   } else if (z < (complement ? c::erfc_upper_limit : c::erf_upper_limit)) {
     complement = !complement;  // r approximates erfc(z)
@@ -142,7 +147,12 @@ template <class T> T erf_core(T z, bool complement) noexcept {
     } else {
       corr = offset_rational_pair(T(erfc_y_45_up), c::p_45_up, c::q_45_up, 1 / z);
     }
-    r = exp_minus_square_over(z, corr.hi, corr.lo);
+    const pair<T> rc = exp_minus_square_over(z, corr.hi, corr.lo);
+    if (complement) {  // erf = 1 - erfc, rounded once
+      const pair<T> d = fast_two_sum(T(1), -rc.hi);
+      return d.hi + (d.lo - rc.lo);
+    }
+    return rc.hi + rc.lo;
   } else {
     r = 0;
     complement = !complement;

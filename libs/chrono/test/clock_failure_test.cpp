@@ -53,6 +53,7 @@ std::vector<clock_row> const rows = {
     row<process_user_cpu_clock>("chrono::process_user_cpu_clock", query::process_times),
     row<process_system_cpu_clock>("chrono::process_system_cpu_clock", query::process_times),
     row<process_cpu_clock>("chrono::process_cpu_clock", query::process_times),
+    row<process_cpu_clock>("chrono::process_cpu_clock", query::run_time),
 };
 
 TEST_F(ClockFailure, EveryClockReportsItsQueryFailure) {

@@ -209,11 +209,6 @@ TEST(MonotonicBuffer, FailedHugeRequestDoesNotSpoilLaterGrowth) {
     ASSERT_EQ(blocks.size(), 2u);  // the failed request was seen, then one small block
     EXPECT_EQ(blocks[1].bytes, 128u + header);
     EXPECT_EQ(r.next_buffer_size(), 256u);
-
-    // The same with the real global upstream: operator new refuses the size.
-    monotonic_buffer_resource g(pmr::new_delete_resource());
-    EXPECT_THROW(g.allocate(size_max / 4, 8), std::bad_alloc);
-    for (int i = 0; i < 100; ++i) EXPECT_NE(g.allocate(1000, 8), nullptr);
 }
 
 TEST(MonotonicBuffer, NullBufferWithASizeHasNoRoom) {

@@ -12,7 +12,6 @@
 #include <tarvik/container/heap.hpp>
 
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,55 +26,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench_allocators.hpp"
+
 extern char** environ;
 
 namespace tc = tarvik::container;
 
 namespace {
 
-struct heap_allocator {
-    static void* allocate(std::size_t n) { return tc::heap_malloc(n); }
-    static void release(void* p) { tc::heap_free(p); }
-};
-
-struct glibc_allocator {
-    static void* allocate(std::size_t n) { return std::malloc(n); }
-    static void release(void* p) { std::free(p); }
-};
-
-// The Debian mimalloc library exports malloc itself: it is loaded with
-// RTLD_LOCAL and called as mi_malloc/mi_free, so glibc stays the process's
-// malloc.
-struct mimalloc_functions {
-    void* (*allocate)(std::size_t) = nullptr;
-    void (*release)(void*) = nullptr;
-};
-const mimalloc_functions& mimalloc() {
-    static const mimalloc_functions functions = [] {
-        mimalloc_functions f;
-        if (void* lib = ::dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL)) {
-            f.allocate = reinterpret_cast<void* (*)(std::size_t)>(::dlsym(lib, "mi_malloc"));
-            f.release = reinterpret_cast<void (*)(void*)>(::dlsym(lib, "mi_free"));
-        }
-        return f;
-    }();
-    return functions;
-}
-struct mimalloc_allocator {
-    static void* allocate(std::size_t n) { return mimalloc().allocate(n); }
-    static void release(void* p) { mimalloc().release(p); }
-};
-
-template <typename A>
-bool usable(benchmark::State& state) {
-    if constexpr (std::is_same_v<A, mimalloc_allocator>) {
-        if (mimalloc().allocate == nullptr) {
-            state.SkipWithError("libmimalloc.so.2 not found");
-            return false;
-        }
-    }
-    return true;
-}
+using namespace heap_bench;
 
 // A thread that has existed turns the allocator's front end on for the rest
 // of the process (it stays off while a process has only ever had one

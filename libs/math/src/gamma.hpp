@@ -80,6 +80,9 @@ inline double sign_of(double v) noexcept {
 }
 
 inline double gamma_core(double z) noexcept {
+  // A NaN passes without a report; it must not reach the run-time's
+  // logarithm, which reports a domain error for it on some platforms.
+  if (z != z) return z;
   double result = 1;
   if (z <= 0) {
     if (floor_of(z) == z) return pole_error<double>();

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include <tarvik/execution_monitor/detail/system_signal_exception.hpp>
@@ -47,6 +48,8 @@ constexpr DWORD sse_status_flags = 0x3F;
 // Position of MXCSR in the extended (FXSAVE) area of a 32-bit context.
 constexpr std::size_t fxsave_mxcsr_offset = 24;
 constexpr std::size_t fxsave_status_offset = 2;
+constexpr unsigned sse_mask_shift = 7;  // MXCSR masks start at bit 7
+constexpr unsigned fp_denormal = 0x02;   // denormal-operand bit of both units
 
 // Marks a run ended by an invalid-parameter report instead of a fault.
 constexpr std::uint32_t invalid_parameter_report = 0xFFFFFFFF;
@@ -161,6 +164,33 @@ void clear_fp_status(CONTEXT* context) noexcept {
 #endif
 }
 
+// Exceptions raised and not masked in either unit, in the units' bit order.
+unsigned pending_fp_exceptions(CONTEXT const* context) noexcept {
+#if defined(_WIN64)
+    unsigned const x87 = context->FltSave.StatusWord & ~context->FltSave.ControlWord;
+    unsigned const sse = context->MxCsr & ~(context->MxCsr >> sse_mask_shift);
+#else
+    unsigned x87 = 0;
+    unsigned sse = 0;
+    if ((context->ContextFlags & CONTEXT_FLOATING_POINT) == CONTEXT_FLOATING_POINT)
+        x87 = context->FloatSave.StatusWord & ~context->FloatSave.ControlWord;
+    if ((context->ContextFlags & CONTEXT_EXTENDED_REGISTERS) == CONTEXT_EXTENDED_REGISTERS) {
+        DWORD mxcsr;
+        std::memcpy(&mxcsr, context->ExtendedRegisters + fxsave_mxcsr_offset, sizeof(mxcsr));
+        sse = mxcsr & ~(mxcsr >> sse_mask_shift);
+    }
+#endif
+    return (x87 | sse) & sse_status_flags;
+}
+
+// Some systems fold a denormal operand into an underflow; the units' own
+// status tells them apart.
+std::uint32_t refine_fp_code(std::uint32_t exception_code, CONTEXT const* context) noexcept {
+    if (exception_code == code::flt_underflow && pending_fp_exceptions(context) == fp_denormal)
+        return code::flt_denormal_operand;
+    return exception_code;
+}
+
 [[noreturn]] void land(guard_frame* frame) noexcept { __builtin_longjmp(frame->resume, 1); }
 
 // Makes the thread continue in `land(frame)` on the frame's landing stack,
@@ -195,7 +225,7 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
 
     decision_request request{};
     request.innermost = innermost;
-    request.code = record->ExceptionCode;
+    request.code = refine_fp_code(record->ExceptionCode, info->ContextRecord);
     request.details.parameter_count = record->NumberParameters;
     for (DWORD i = 0; i < record->NumberParameters && i < 2; ++i)
         request.details.parameters[i] = static_cast<std::uintptr_t>(record->ExceptionInformation[i]);

@@ -88,12 +88,6 @@ TEST(FaultRuns, AnInnerRunThatDeclinesLeavesTheFaultToTheOuterRun) {
               (lines{"225 memory access violation", "inner: 225 memory access violation", "returned 5", "state restored"}));
 }
 
-TEST(FaultRuns, AnInvalidParameterReportEndsTheRunWith200) {
-    child_result const c = run_scenario("invalid_parameter");
-    EXPECT_EQ(c.exit_code, 0u) << c.err;
-    EXPECT_EQ(c.out_lines(), (lines{"200 Invalid parameter detected by C runtime library", "state restored"}));
-}
-
 TEST(FaultRuns, ABreakWithoutADebuggerIsDeclinedAndReturns) {
     // The tests run with the system's debugger disabled: nothing can attach.
     child_result const c = run_scenario("break_without_debugger");

@@ -12,6 +12,8 @@ namespace {
 
 namespace fpe = tarvik::fpe;
 
+constexpr unsigned status_divide_by_zero = 0x8;  // in the run-time's status word
+
 class FpeUnits : public ::testing::Test {
 protected:
     void SetUp() override { fpe::disable(fpe::all_exceptions); }
@@ -56,9 +58,9 @@ TEST_F(FpeUnits, PendingFlagsAreClearedBeforeAnExceptionIsUnmasked) {
     volatile double zero = 0.0;
     volatile double quotient = 1.0 / zero;  // masked: sets the flag only
     (void)quotient;
-    EXPECT_NE(_statusfp() & _SW_ZERODIVIDE, 0u);
+    EXPECT_NE(_statusfp() & status_divide_by_zero, 0u);
     fpe::enable(fpe::divide_by_zero);  // a pending flag would trap at the next instruction
-    EXPECT_EQ(_statusfp() & _SW_ZERODIVIDE, 0u);
+    EXPECT_EQ(_statusfp() & status_divide_by_zero, 0u);
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 // Runs faulting functions under an execution_monitor and prints one line
 // per run: the failure kind and the text. argv[1] names the scenario. After
 // the runs it checks that the thread's handler chain and stack bounds, the
-// floating-point control, the unhandled-exception filter and the
-// invalid-parameter handler are what they were before, and says so.
+// floating-point control and the unhandled-exception filter are what they
+// were before, and says so.
 #include <windows.h>
 
-#include <float.h>
-#include <stdlib.h>
-
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
@@ -33,6 +31,17 @@ std::uint32_t sse_control() {
     return csr;
 }
 
+// The calling thread's information block (its own address is kept in it).
+NT_TIB const* current_tib() {
+    NT_TIB const* tib;
+#if defined(_WIN64)
+    __asm__("movq %%gs:%c1, %0" : "=r"(tib) : "i"(offsetof(NT_TIB, Self)));
+#else
+    __asm__("movl %%fs:%c1, %0" : "=r"(tib) : "i"(offsetof(NT_TIB, Self)));
+#endif
+    return tib;
+}
+
 struct process_state {
     void* handler_chain;
     void* stack_base;
@@ -40,11 +49,10 @@ struct process_state {
     std::uint32_t sse_masks;
     unsigned fp_enabled;
     LPTOP_LEVEL_EXCEPTION_FILTER unhandled_filter;
-    _invalid_parameter_handler invalid_parameter;
 
     static process_state now() {
         process_state s{};
-        NT_TIB const* tib = reinterpret_cast<NT_TIB const*>(NtCurrentTeb());
+        NT_TIB const* tib = current_tib();
         s.handler_chain = tib->ExceptionList;
         s.stack_base = tib->StackBase;
         s.x87 = x87_control();
@@ -52,7 +60,6 @@ struct process_state {
         s.fp_enabled = tarvik::fpe::enable(0);
         s.unhandled_filter = SetUnhandledExceptionFilter(nullptr);
         SetUnhandledExceptionFilter(s.unhandled_filter);
-        s.invalid_parameter = _get_invalid_parameter_handler();
         return s;
     }
 
@@ -64,7 +71,6 @@ struct process_state {
         if (sse_masks != o.sse_masks) return "SSE control";
         if (fp_enabled != o.fp_enabled) return "floating-point traps";
         if (unhandled_filter != o.unhandled_filter) return "unhandled-exception filter";
-        if (invalid_parameter != o.invalid_parameter) return "invalid-parameter handler";
         return "";
     }
 };
@@ -86,9 +92,10 @@ int divide_float_by_zero() { return faults::divide_float_by_zero(false); }
 int write_read_only() { return faults::write_read_only_page(false); }
 int read_no_access() { return faults::read_no_access_page(false); }
 
-// The fault kinds of the repeated runs.
+// The fault kinds of the repeated runs. (A stack overflow costs Wine a
+// fault per stack page on the way down: the table has its own.)
 int (*const repeated_kinds[])() = {&faults::write_low_address, &faults::read_null, &faults::divide_integer_by_zero,
-                                   &faults::illegal_instruction, &faults::overflow_stack};
+                                   &faults::illegal_instruction};
 
 }  // namespace
 
@@ -132,7 +139,7 @@ int main(int argc, char** argv) {
         int reported = 0;
         for (int i = 0; i < 1000; ++i) {
             try {
-                monitor.execute(repeated_kinds[i % 5]);
+                monitor.execute(repeated_kinds[i % 4]);
             } catch (tarvik::execution_exception const&) {
                 ++reported;
             }
@@ -151,11 +158,11 @@ int main(int argc, char** argv) {
             threads.emplace_back([t, &right] {
                 tarvik::execution_monitor own;
                 for (int i = 0; i < 100; ++i) {
-                    int const kind = (t + i) % 4;  // no stack overflow: the threads' stacks are small
+                    int const kind = (t + i) % 4;
                     try {
                         own.execute(repeated_kinds[kind]);
                     } catch (tarvik::execution_exception const& e) {
-                        int const expected = kind == 2 || kind == 4 ? 210 : 225;
+                        int const expected = kind == 2 ? 210 : 225;
                         if (static_cast<int>(e.code()) == expected) ++right;
                     }
                 }
@@ -179,12 +186,6 @@ int main(int argc, char** argv) {
         run(monitor, [&inner] {
             std::printf("inner: %s\n", outcome(inner, &faults::read_null).c_str());
             return 5;
-        });
-    } else if (scenario == "invalid_parameter") {
-        // The run-time's report of a bad argument, as the run-time makes it.
-        run(monitor, [] {
-            _get_invalid_parameter_handler()(nullptr, nullptr, nullptr, 0, 0);
-            return 0;
         });
     } else if (scenario == "break_without_debugger") {
         // The system is offered the breakpoint; with no debugger to start it

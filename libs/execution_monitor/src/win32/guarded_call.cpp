@@ -27,6 +27,7 @@
 
 #include <tarvik/execution_monitor/detail/system_signal_exception.hpp>
 
+#include "../fp_unit_bits.hpp"
 #include "../platform.hpp"
 #include "stack_switch.hpp"
 
@@ -44,11 +45,11 @@ constexpr std::uintptr_t stack_alignment = 16;
 // x87 status word: exception flags (bits 0-5), stack fault (6) and the
 // summary bit (7). MXCSR: exception flags in bits 0-5.
 constexpr DWORD x87_status_flags = 0xFF;
-constexpr DWORD sse_status_flags = 0x3F;
+constexpr DWORD sse_status_flags = fp_unit::sse_flag_bits;
 // Position of MXCSR in the extended (FXSAVE) area of a 32-bit context.
 constexpr std::size_t fxsave_mxcsr_offset = 24;
 constexpr std::size_t fxsave_status_offset = 2;
-constexpr unsigned sse_mask_shift = 7;  // MXCSR masks start at bit 7
+constexpr unsigned sse_mask_shift = fp_unit::sse_mask_shift;
 constexpr unsigned fp_denormal = 0x02;   // denormal-operand bit of both units
 
 // Marks a run ended by an invalid-parameter report instead of a fault.

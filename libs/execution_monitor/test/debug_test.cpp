@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "emulation.hpp"
+
 #include <dirent.h>
 #include <stdlib.h>
 
@@ -40,6 +42,7 @@ TEST(Debug, InertSwitches) {
 }
 
 TEST_F(AttachDebugger, StartsTheConfiguredDebuggerAndReturnsOnceItIsReady) {
+    TARVIK_SKIP_UNDER_EMULATOR();
     setenv("TARVIK_DEBUGGER", (std::string(TEST_DEBUGGER_PATH) + " %d %d").c_str(), 1);
     std::size_t const descriptors = open_descriptors();
     EXPECT_TRUE(debug::attach_debugger(false));

@@ -223,6 +223,33 @@ template <class T> T lgamma_small(T z, T zm1, T zm2) noexcept {
                                evaluate_polynomial(c::q_15_2, -zm2));
 }
 
+// ln |Gamma(z)| for -8 < z <= -sqrt(eps), off the poles, where the function
+// has its zeros: the reflection pi / |Gamma(w) w sin(pi w)| (w = -z) formed as
+// one quotient v whose logarithm is taken once. Near a zero v is close to 1,
+// and the logarithm's absolute error is v's relative error: pi w, the sine,
+// the products and the quotient by pi are carried as hi + lo, so that what
+// remains is Gamma(w)'s own error.
+template <class T> T lgamma_reflection_near_zeros(T z) noexcept {
+  using k = limits<T>;
+  const T w = -z;
+  const T f = floor_of(w);
+  T d = w - f;              // exact, in (0, 1)
+  if (d > T(0.5)) d = 1 - d;  // exact: |sin(pi w)| = sin(pi d)
+  const pair<T> pd0 = two_product(k::pi, d);
+  const pair<T> pd = fast_two_sum(pd0.hi, pd0.lo + k::pi_tail * d);
+  const T sin_hi = std::sin(pd.hi);
+  const T sin_lo = std::cos(pd.hi) * pd.lo;
+  const pair<T> ws = two_product(w, sin_hi);                   // w sin(pi d)
+  const T ws_lo = ws.lo + w * sin_lo;
+  const T g = gamma_core(w);
+  const pair<T> gt = two_product(g, ws.hi);                    // Gamma(w) w sin(pi d)
+  const T gt_lo = gt.lo + g * ws_lo;
+  const T q = gt.hi / k::pi;                                   // ... / pi
+  const pair<T> qp = two_product(q, k::pi);
+  const T q_lo = (((gt.hi - qp.hi) - qp.lo) + gt_lo - q * k::pi_tail) / k::pi;
+  return -(std::log(q) + q_lo / q);
+}
+
 // ln |Gamma(z)|. The sign of Gamma(z) is known along the way (negative for
 // z in (-2k - 1, -2k)) but no caller asks for it.
 template <class T> T lgamma_core(T z) noexcept {
@@ -230,6 +257,7 @@ template <class T> T lgamma_core(T z) noexcept {
   T result;
   if (z <= -k::root_epsilon) {
     if (floor_of(z) == z) return pole_error<T>();
+    if (z > -8) return lgamma_reflection_near_zeros(z);
     T t = reflection_sine(z);
     if (t < 0) t = -t;
     result = std::log(k::pi) - lgamma_core(-z) - std::log(t);

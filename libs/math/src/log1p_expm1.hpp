@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "constants.hpp"
 #include "error_policy.hpp"
@@ -132,12 +133,23 @@ template <class T> T expm1_unchecked(T x) noexcept {
       if (x > 0) return overflow_error<T>(false);
       return -1;
     }
+    // Below this e^x is under half an ulp of 1 and exp(x) - 1 rounds to -1:
+    // say so without calling exp, whose deep underflow is slow and may
+    // report a range error of its own.
+    constexpr T minus_one_limit = -(std::numeric_limits<T>::digits + 2) * limits<T>::ln_two;
+    if (x < minus_one_limit) return -1;
     return std::exp(x) - 1;
   }
   if (a < limits<T>::epsilon) return x;
   const pair<T> xs = split(x);
   const T head = xs.hi * c::expm1_y;  // exact
   const T tail = xs.lo * c::expm1_y;  // exact
+  if constexpr (std::is_same_v<T, long double>) {
+    // 64 bits leave room enough for the plain quotient; the x87 unit would
+    // pay for the compensated sums below with several times the time.
+    const T small = x * evaluate_polynomial(c::expm1_n, x) / evaluate_polynomial(c::expm1_d, x);
+    return head + (tail + small);
+  }
   // The rest stays in twice the precision up to the one final rounding: N
   // and D as hi + lo, their quotient with its remainder, x times it exactly,
   // and the sum with x Y.

@@ -134,8 +134,7 @@ template <class T> T expm1_unchecked(T x) noexcept {
       return -1;
     }
     // Below this e^x is under half an ulp of 1 and exp(x) - 1 rounds to -1:
-    // say so without calling exp, whose deep underflow is slow and may
-    // report a range error of its own.
+    // say so without calling exp, which is slow deep in its underflow.
     constexpr T minus_one_limit = -(std::numeric_limits<T>::digits + 2) * limits<T>::ln_two;
     if (x < minus_one_limit) return -1;
     return std::exp(x) - 1;

@@ -20,8 +20,9 @@
 // bytes, from which most of its small allocations are served without the
 // lock. A cached block still counts as allocated (see statistics.hpp); a
 // thread's cache goes back to the heap when it outgrows its bound, when the
-// thread ends, and in heap_trim and the statistics calls. A process that has
-// only ever had one thread never uses the caches.
+// thread ends, and in heap_trim and the statistics calls. On Linux a process
+// that has only ever had one thread never uses the caches; on Windows,
+// where a process cannot tell, they are always used.
 #ifndef TARVIK_CONTAINER_HEAP_ALLOCATION_HPP
 #define TARVIK_CONTAINER_HEAP_ALLOCATION_HPP
 

@@ -3,13 +3,12 @@
 // Statistics and usage queries of the block allocator, and the lock objects
 // it hands out to callers.
 //
-// In a process that has only ever had one thread every figure is exact. Once
-// a second thread has existed, blocks freed into a thread's cache (see
+// On Linux, in a process that has only ever had one thread, every figure is
+// exact. Once a second thread has existed (on Windows: always), blocks freed into a thread's cache (see
 // allocation.hpp) still count as allocated: heap_in_use_memory(),
 // heap_all_deallocated(), heap_allocated_memory() and the in_use_bytes of
 // heap_malloc_stats() include the blocks cached by other threads that are
-// still running, and the last two also include each running thread's cache
-// record (a few hundred bytes). Every statistics call first gives the
+// still running. Every statistics call first gives the
 // calling thread's own cache back (taking the lock when it holds any
 // blocks), so a program whose other threads have ended reads exact figures.
 // heap_footprint() and the system byte counts never include anything of

@@ -228,8 +228,8 @@ void* heap_malloc(std::size_t bytes) noexcept {
     using detail::g_state;
     detail::ensure_parameters();
     if (!platform::process_is_single_threaded()) {
-        detail::thread_cache* c = detail::t_thread_cache;
-        if (bytes <= detail::cache_max_request && c != nullptr && c != detail::cache_off) {
+        detail::thread_cache* c = &detail::t_thread_cache;
+        if (bytes <= detail::cache_max_request && c->state == detail::cache_state::on) {
             if (void* mem = detail::cache_take(c, bytes)) return mem;
         }
         return detail::cache_miss_allocate(bytes);

@@ -2,7 +2,6 @@
 #include "thread_cache.hpp"
 
 #include <array>
-#include <new>
 
 #include "../platform.hpp"
 #include "failure.hpp"
@@ -10,7 +9,7 @@
 
 namespace tarvik::container::detail {
 
-thread_local thread_cache* t_thread_cache [[gnu::tls_model("initial-exec")]] = nullptr;
+thread_local thread_cache t_thread_cache;
 
 namespace {
 
@@ -19,8 +18,6 @@ constexpr std::array<std::uint16_t, cache_class_count> cache_bounds = [] {
     for (unsigned k = 0; k < cache_class_count; ++k) bounds[k] = cache_bound_for(k * chunk_alignment);
     return bounds;
 }();
-
-bool is_usable(const thread_cache* c) noexcept { return c != nullptr && c != cache_off; }
 
 std::uintptr_t key_of(const thread_cache* c) noexcept { return reinterpret_cast<std::uintptr_t>(c); }
 
@@ -46,42 +43,34 @@ void push(thread_cache* c, unsigned k, void* mem) noexcept {
     ++c->counts[k];
 }
 
+// Gives every cached block back (state lock held).
+void give_back_all(thread_cache* c) noexcept {
+    for (unsigned k = 0; k < cache_class_count; ++k) {
+        give_back_list(g_state, c->lists[k]);
+        c->lists[k] = nullptr;
+        c->counts[k] = 0;
+    }
+}
+
 // The thread-exit hook: the cache goes back to the core, and whatever the
 // thread frees from now on goes straight to the core too.
 void release_thread_cache(void* value) noexcept {
     auto* c = static_cast<thread_cache*>(value);
-    t_thread_cache = cache_off;
+    c->state = cache_state::off;
     state_lock hold(g_state);
-    for (cached_block* list : c->lists) give_back_list(g_state, list);
-    free_block(g_state, c);
+    give_back_all(c);
 }
 
-// Sets up the calling thread's cache; null when none can be had. The record
-// is a chunk of the heap, not counted as a block handed out.
-thread_cache* make_thread_cache() noexcept {
-    // Whatever the system allocates while the exit hook is registered goes
-    // to the core.
-    t_thread_cache = cache_off;
-    void* mem = nullptr;
-    {
-        state_lock hold(g_state);
-        mem = allocate(g_state, sizeof(thread_cache));
-    }
-    if (mem == nullptr) return nullptr;
-    auto* c = ::new (mem) thread_cache{};
-    if (!platform::call_at_thread_exit(&release_thread_cache, c)) {
-        state_lock hold(g_state);
-        free_block(g_state, c);
-        return nullptr;
-    }
-    t_thread_cache = c;
-    return c;
-}
-
+// The calling thread's cache, set up on first use; null when it is off.
 thread_cache* cache_of_this_thread() noexcept {
-    thread_cache* c = t_thread_cache;
-    if (c == nullptr) return make_thread_cache();
-    return is_usable(c) ? c : nullptr;
+    thread_cache* c = &t_thread_cache;
+    if (c->state == cache_state::unused) {
+        // Whatever the system allocates while the exit hook is registered
+        // goes to the core.
+        c->state = cache_state::off;
+        if (platform::call_at_thread_exit(&release_thread_cache, c)) c->state = cache_state::on;
+    }
+    return c->state == cache_state::on ? c : nullptr;
 }
 
 // A second free of a block that still sits in this cache.
@@ -155,13 +144,12 @@ void* cache_miss_allocate(std::size_t bytes) noexcept {
 }
 
 void cache_free(void* mem) noexcept {
-    thread_cache* c = t_thread_cache;
-    if (c == nullptr) c = make_thread_cache();
+    thread_cache* c = cache_of_this_thread();
     chunk* p = chunk_of(mem);
     const std::size_t head = load_head(p);
     const std::size_t s = head & ~flag_bits;
     // A small block in use (not free, not directly mapped) inside the heap.
-    if (is_usable(c) && s <= cache_max_chunk && s >= min_chunk_size && (head & in_use_bit) != 0 &&
+    if (c != nullptr && s <= cache_max_chunk && s >= min_chunk_size && (head & in_use_bit) != 0 &&
         raw(p) >= g_least_address.load(std::memory_order_relaxed)) {
         const unsigned k = cache_class_of(s);
         if (static_cast<cached_block*>(mem)->key == key_of(c)) check_not_cached(c, k, static_cast<cached_block*>(mem));
@@ -175,17 +163,13 @@ void cache_free(void* mem) noexcept {
 }
 
 void flush_thread_cache() noexcept {
-    thread_cache* c = t_thread_cache;
-    if (!is_usable(c)) return;
+    thread_cache* c = &t_thread_cache;
+    if (c->state != cache_state::on) return;
     bool any = false;
     for (std::uint16_t n : c->counts) any |= n != 0;
     if (!any) return;
     state_lock hold(g_state);
-    for (unsigned k = 0; k < cache_class_count; ++k) {
-        give_back_list(g_state, c->lists[k]);
-        c->lists[k] = nullptr;
-        c->counts[k] = 0;
-    }
+    give_back_all(c);
 }
 
 }  // namespace tarvik::container::detail

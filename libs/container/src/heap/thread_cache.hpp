@@ -41,16 +41,21 @@ struct cached_block {
 };
 static_assert(sizeof(cached_block) <= min_chunk_size - chunk_overhead, "the links fit the smallest block");
 
+enum class cache_state : std::uint8_t {
+    unused,  // before the thread's first use
+    on,
+    off,     // while being set up, after the thread's exit hook ran, or when it could not be set up
+};
+
+// Thread-local storage of its own (no allocation, and nothing of the heap's
+// figures), zero-initialised.
 struct thread_cache {
     cached_block* lists[cache_class_count];
     std::uint16_t counts[cache_class_count];
+    cache_state state;
 };
 
-// The calling thread's cache: null before its first use, `cache_off` while it
-// is being set up, after its thread's exit hook ran, or when none could be
-// made; otherwise a record allocated from the heap itself.
-inline thread_cache* const cache_off = reinterpret_cast<thread_cache*>(std::uintptr_t{1});
-extern thread_local thread_cache* t_thread_cache [[gnu::tls_model("initial-exec")]];
+extern thread_local thread_cache t_thread_cache;
 
 inline unsigned cache_class_of(std::size_t chunk_size) noexcept {
     return static_cast<unsigned>(chunk_size / chunk_alignment);

@@ -13,8 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <sys/wait.h>
-
 #include "../../src/heap/heap_walk.hpp"
 
 namespace heap_test {
@@ -106,9 +104,15 @@ inline int& fresh_heap_child_code() {
     return code;
 }
 inline bool child_passed_or_skipped(int status) {
-    fresh_heap_child_code() = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return fresh_heap_child_code() == 0 || fresh_heap_child_code() == child_skipped_exit_code;
+    fresh_heap_child_code() = ::testing::ExitedWithCode(0)(status)                         ? 0
+                              : ::testing::ExitedWithCode(child_skipped_exit_code)(status) ? child_skipped_exit_code
+                                                                                           : -1;
+    return fresh_heap_child_code() != -1;
 }
+
+// How the process ends after a failed consistency check: abort(), which
+// raises SIGABRT on POSIX systems and exits with code 3 on Windows.
+bool ended_by_abort(int status);
 
 #define HEAP_TEST_IN_FRESH_HEAP(...)                                                                    \
     do {                                                                                                \

@@ -1,7 +1,6 @@
 // Misuse that the allocator's consistency checks catch ends the process with
 // abort(), after one line on standard error that names the check and the
 // address.
-#include <csignal>
 #include <thread>
 
 #include "heap_test_support.hpp"
@@ -15,7 +14,7 @@ protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-const auto aborted = ::testing::KilledBySignal(SIGABRT);
+const auto aborted = ended_by_abort;
 
 TEST_F(HeapMisuseDeathTest, DoubleFreeAborts) {
     EXPECT_EXIT(

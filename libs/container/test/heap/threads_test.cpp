@@ -169,7 +169,7 @@ TEST(HeapThreads, RoundsWithCrossThreadFreesLeaveAnExactHeap) {
 // quiescent program reads exact figures.
 TEST(HeapThreads, StatisticsAndTrimGiveTheCallingThreadsCacheBack) {
     std::thread([] {}).join();
-    tc::heap_free(tc::heap_malloc(8));  // this thread's cache record exists from here on
+    tc::heap_free(tc::heap_malloc(8));  // this thread's cache is set up from here on
     const std::size_t base = tc::heap_in_use_memory();
     const std::size_t base_walk = tarvik::container::detail::walk_heap().in_use_bytes;
     void* p = tc::heap_malloc(100);

@@ -269,17 +269,22 @@ TEST(AllocationCommand, ShrinkingNothingFails) {
 
 // A directly mapped block's previous-size word is its offset in its region:
 // an aligned one has a large offset, which must not pass for a free chunk.
+// In a fresh heap, so that no top chunk left by earlier tests serves the
+// request instead of a region of its own.
 TEST(AllocationCommand, DirectlyMappedBlockNeverGrowsBackward) {
-    void* first = tc::heap_malloc(16);
-    void* p = tc::heap_memalign(300 * 1024, 4096);
-    ASSERT_EQ(tc::heap_size(p), tc::heap_chunksize(p) - direct_overhead);
-    const std::size_t want = tc::heap_size(p) + 1;  // well within the offset
-    std::size_t received = 0;
-    const tc::command_ret r = tc::heap_allocation_command(tc::command_grow_backward, 1, want, want, &received, p);
-    EXPECT_EQ(r.block, nullptr);
-    EXPECT_TRUE(heap_is_valid());
-    tc::heap_free(p);
-    tc::heap_free(first);
+    HEAP_TEST_IN_FRESH_HEAP({
+        void* first = tc::heap_malloc(16);
+        void* p = tc::heap_memalign(300 * 1024, 4096);
+        ASSERT_EQ(tc::heap_size(p), tc::heap_chunksize(p) - direct_overhead);
+        const std::size_t want = tc::heap_size(p) + 1;  // well within the offset
+        std::size_t received = 0;
+        const tc::command_ret r =
+            tc::heap_allocation_command(tc::command_grow_backward, 1, want, want, &received, p);
+        EXPECT_EQ(r.block, nullptr);
+        EXPECT_TRUE(heap_is_valid());
+        tc::heap_free(p);
+        tc::heap_free(first);
+    });
 }
 
 }  // namespace

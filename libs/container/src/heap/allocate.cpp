@@ -227,14 +227,14 @@ namespace tarvik::container {
 void* heap_malloc(std::size_t bytes) noexcept {
     using detail::g_state;
     detail::ensure_parameters();
-    if (!platform::process_is_single_threaded()) {
+    if (platform::use_thread_caches()) {
         detail::thread_cache* c = &detail::t_thread_cache;
         if (bytes <= detail::cache_max_request && c->state == detail::cache_state::on) {
             if (void* mem = detail::cache_take(c, bytes)) return mem;
         }
         return detail::cache_miss_allocate(bytes);
     }
-    // One thread only, for the whole of this call: nothing to lock against.
+    detail::state_lock hold(g_state);
     void* mem = detail::allocate_inline(g_state, bytes);
     if (mem == nullptr) [[unlikely]] {
         mem = detail::allocate(g_state, bytes);  // the command's second try

@@ -106,11 +106,11 @@ namespace tarvik::container {
 
 void heap_free(void* block) noexcept {
     using detail::g_state;
-    if (!platform::process_is_single_threaded()) {
+    if (platform::use_thread_caches()) {
         if (block != nullptr) detail::cache_free(block);
         return;
     }
-    // One thread only, for the whole of this call: nothing to lock against.
+    detail::state_lock hold(g_state);
     if (block == nullptr) return;
     detail::chunk* p = detail::chunk_of(block);
     const std::size_t head = p->head;  // read once: for the counter and the checks

@@ -41,6 +41,8 @@ void sleep_ms(unsigned milliseconds) noexcept {
     }
 }
 
+bool use_thread_caches() noexcept { return __libc_single_threaded == 0; }
+
 void cpu_relax() noexcept { __builtin_ia32_pause(); }
 
 void wait_while_equal(std::atomic<std::uint32_t>& word, std::uint32_t expected) noexcept {

@@ -27,6 +27,10 @@ bool process_is_single_threaded() noexcept { return false; }
 
 namespace tarvik::container::platform {
 
+// No answer to process_is_single_threaded, so no moment to turn the caches
+// on from: every operation takes the lock, as before the caches existed.
+bool use_thread_caches() noexcept { return false; }
+
 void cpu_relax() noexcept { YieldProcessor(); }
 
 // A waiter gives up its time slice and looks again; it may return before

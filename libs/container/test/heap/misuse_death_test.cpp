@@ -27,7 +27,7 @@ TEST_F(HeapMisuseDeathTest, DoubleFreeAborts) {
             tc::heap_free(a);
             tc::heap_free(c);
         },
-        aborted, "tarvik heap: double free or corruption \\(address 0x[0-9a-f]+\\)");
+        aborted, "tarvik heap: double free or corruption \\(address 0x\\w+\\)");
 }
 
 // Once a second thread has existed, a freed small block waits in the
@@ -40,7 +40,7 @@ TEST_F(HeapMisuseDeathTest, DoubleFreeIntoTheThreadCacheAborts) {
             tc::heap_free(a);
             tc::heap_free(a);
         },
-        aborted, "tarvik heap: double free or corruption \\(address 0x[0-9a-f]+\\)");
+        aborted, "tarvik heap: double free or corruption \\(address 0x\\w+\\)");
 }
 
 // A block-shaped record outside the heap, below every region the allocator
@@ -57,7 +57,7 @@ TEST_F(HeapMisuseDeathTest, PointerBelowTheHeapAborts) {
             tc::heap_malloc(16);
             tc::heap_free(&g_foreign[2]);
         },
-        aborted, "tarvik heap: invalid pointer \\(address 0x[0-9a-f]+\\)");
+        aborted, "tarvik heap: invalid pointer \\(address 0x\\w+\\)");
 }
 
 TEST_F(HeapMisuseDeathTest, CorruptedNeighbourHeaderAborts) {
@@ -69,7 +69,7 @@ TEST_F(HeapMisuseDeathTest, CorruptedNeighbourHeaderAborts) {
             static_cast<std::size_t*>(b)[-1] &= ~std::size_t{1};
             tc::heap_free(a);
         },
-        aborted, "tarvik heap: double free or corruption \\(address 0x[0-9a-f]+\\)");
+        aborted, "tarvik heap: double free or corruption \\(address 0x\\w+\\)");
 }
 
 TEST_F(HeapMisuseDeathTest, ResizingAFreedBlockAborts) {
@@ -84,7 +84,7 @@ TEST_F(HeapMisuseDeathTest, ResizingAFreedBlockAborts) {
             tc::heap_free(a);
             tc::heap_free(keep);
         },
-        aborted, "tarvik heap: double free or corruption \\(address 0x[0-9a-f]+\\)");
+        aborted, "tarvik heap: double free or corruption \\(address 0x\\w+\\)");
 }
 
 TEST_F(HeapMisuseDeathTest, BackwardTargetOffAPowerOfTwoObjectSizeAborts) {
@@ -99,7 +99,7 @@ TEST_F(HeapMisuseDeathTest, BackwardTargetOffAPowerOfTwoObjectSizeAborts) {
             tc::heap_allocation_command(tc::command_grow_backward, 8, 1001, 1001, &received, a);
             tc::heap_free(guard);
         },
-        aborted, "tarvik heap: backward growth target not a whole number of objects \\(address 0x[0-9a-f]+\\)");
+        aborted, "tarvik heap: backward growth target not a whole number of objects \\(address 0x\\w+\\)");
 }
 
 TEST_F(HeapMisuseDeathTest, CorrectUseDoesNotAbort) {

@@ -2,11 +2,11 @@
 // throws.
 #include <tarvik/timer.hpp>
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -25,10 +25,12 @@ TEST(AutoCpuTimer, DefaultTimerReportsOnceToStandardOutput) {
     testing::internal::CaptureStdout();
     { auto_cpu_timer t; }
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_THAT(out, testing::MatchesRegex(
-                         R"( [0-9]+\.[0-9]{6}s wall, [0-9]+\.[0-9]{6}s user \+ [0-9]+\.[0-9]{6}s system = )"
-                         R"([0-9]+\.[0-9]{6}s CPU \((n/a|[0-9]+\.[0-9])%\))"
-                         "\n"));
+    // std::regex: GoogleTest's own matcher knows only a few operators on some
+    // platforms.
+    std::regex const line(R"( [0-9]+\.[0-9]{6}s wall, [0-9]+\.[0-9]{6}s user \+ [0-9]+\.[0-9]{6}s system = )"
+                          R"([0-9]+\.[0-9]{6}s CPU \((n/a|[0-9]+\.[0-9])%\))"
+                          "\n");
+    EXPECT_TRUE(std::regex_match(out, line)) << out;
 }
 
 TEST(AutoCpuTimer, StoppedTimerIsDestroyedSilently) {

@@ -12,7 +12,7 @@
 #include <ctime>
 #include <string>
 
-#include "../src/platform_seam.hpp"
+#include "../../src/platform_seam.hpp"
 
 namespace {
 
@@ -67,7 +67,9 @@ TEST(WindowsClocks, SteadyClockIsThePerformanceCounterInNanoseconds) {
         // One nanosecond of slack for the double-precision scaling.
         EXPECT_GE(ours, static_cast<std::int64_t>(before * ns_per_tick) - 1);
         EXPECT_LE(ours, static_cast<std::int64_t>(after * ns_per_tick) + 1);
-        if (frequency.QuadPart == 10000000) EXPECT_EQ(ours % 100, 0);  // 100 ns ticks
+        if (frequency.QuadPart == 10000000) {
+            EXPECT_EQ(ours % 100, 0);  // 100 ns ticks
+        }
     }
 }
 

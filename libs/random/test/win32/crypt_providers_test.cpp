@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <tarvik/random.hpp>
+#include <tarvik/system.hpp>
 
 #include "../../src/platform.hpp"
 

@@ -46,8 +46,11 @@ class TARVIK_CHRONO_DECL process_system_cpu_clock {
     TARVIK_CHRONO_PROCESS_CLOCK_MEMBERS(process_system_cpu_clock, std::int64_t)
 };
 
-// Reads the three times with one query. The `ec` overload clears `ec` (unless
-// it is the throw marker) as soon as the process-times query succeeds.
+// Reads the user and system times with one query, then the run time (as
+// `process_real_cpu_clock` does). The `ec` overload clears `ec` (unless it is
+// the throw marker) as soon as the process-times query succeeds, and reports
+// a failure of either query there; on any failure both overloads return the
+// zero reading (all three parts zero).
 class TARVIK_CHRONO_DECL process_cpu_clock {
     TARVIK_CHRONO_PROCESS_CLOCK_MEMBERS(process_cpu_clock, process_times<std::int64_t>)
 };

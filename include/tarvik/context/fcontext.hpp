@@ -23,9 +23,20 @@
 // Every context keeps its own callee-saved registers, SSE control and status
 // register (MXCSR) and x87 control word across switches; on i386 the
 // processor must therefore have SSE. A context runs on whichever thread
-// switches into it. The routines follow the platform's C calling convention
-// (on i386 a `transfer` result travels through the usual hidden result
-// pointer), so any C or C++ compiler can call them.
+// switches into it. The routines follow the platform's C calling convention,
+// so any C or C++ compiler can call them: a `transfer` result comes back in
+// EAX:EDX on 32-bit Windows and through the usual hidden result pointer on
+// i386 System V and 64-bit Windows.
+//
+// On Windows a context also keeps its own stack words in the thread
+// information block (stack base and limit, deallocation stack, fiber data
+// and, on 32-bit Windows, the head of the structured-exception handler
+// chain): `make_fcontext` describes the new stack as [top - size, top), so
+// the system's exception dispatch and stack-overflow check work on it. Give
+// `size` as the whole allocation, guard pages included, for a stack laid out
+// as a thread's (deallocation stack at the allocation's base). A new context
+// on 32-bit Windows starts with one handler record on its own stack that
+// holds the thread's outermost handler.
 //
 // Sanitizers cannot see these switches; see tarvik/context/sanitizer_fiber.hpp.
 #ifndef TARVIK_CONTEXT_FCONTEXT_HPP
@@ -55,9 +66,10 @@ extern "C" {
 //
 // Builds a context that will start by calling `fn` on the stack whose highest
 // address is `top` (the stack grows down from there; the `size` bytes below
-// it belong to the stack). The 64-byte saved record is placed 16-byte aligned
-// at `((top - 8) rounded down to 16) - 64`; only the record is written, and
-// where it lies depends on `top` alone. The stack must hold the record plus
+// it belong to the stack). The saved record (64 bytes; 352 on 64-bit
+// Windows, which has ten callee-saved XMM registers) is placed 16-byte
+// aligned at `((top - 8) rounded down to 16) - record size`; only the record
+// is written, and where it lies depends on `top` alone. The stack must hold the record plus
 // whatever `fn`'s frames need. The new context inherits the caller's MXCSR
 // and x87 control word. Nothing runs on the new stack yet. Returns the handle
 // of the new context. Never fails, never throws; thread-safe (touches only

@@ -41,32 +41,46 @@ process_system_cpu_clock::time_point system_reading(cpu_times_100ns const& t) no
     return process_system_cpu_clock::time_point(
         process_system_cpu_clock::duration(t.kernel * nanoseconds_per_100ns));
 }
-process_cpu_clock::time_point triple_reading(cpu_times_100ns const& t) noexcept {
+// The run time in nanoseconds, read after the process times. `now()` asserts
+// and yields false on failure; `now(ec)` reports through `ec`.
+bool run_time(std::int64_t& real_ns) noexcept {
+    std::int64_t ms = 0;
+    if (detail::platform::run_time_ms(&ms) != 0) {
+        TARVIK_ASSERT_MSG(false, detail::internal_error_text);
+        return false;
+    }
+    real_ns = ms * detail::nanoseconds_per_millisecond;
+    return true;
+}
+
+bool run_time(std::int64_t& real_ns, system::error_code& ec, char const* context) {
+    std::int64_t ms = 0;
+    if (int error = detail::platform::run_time_ms(&ms)) {
+        detail::report_failure(ec, error, context);
+        return false;
+    }
+    real_ns = ms * detail::nanoseconds_per_millisecond;
+    return true;
+}
+
+process_cpu_clock::time_point triple_reading(cpu_times_100ns const& t, std::int64_t real) noexcept {
     std::int64_t const user = t.user * nanoseconds_per_100ns;
     std::int64_t const system = t.kernel * nanoseconds_per_100ns;
-    std::int64_t const real = process_real_cpu_clock::now().time_since_epoch().count();
     return process_cpu_clock::time_point(process_cpu_clock::duration(process_times<std::int64_t>(real, user, system)));
 }
 
 }  // namespace
 
 process_real_cpu_clock::time_point process_real_cpu_clock::now() noexcept {
-    std::int64_t ms = 0;
-    if (detail::platform::run_time_ms(&ms) != 0) {
-        TARVIK_ASSERT_MSG(false, detail::internal_error_text);
-        return time_point();
-    }
-    return time_point(duration(ms * detail::nanoseconds_per_millisecond));
+    std::int64_t real = 0;
+    return run_time(real) ? time_point(duration(real)) : time_point();
 }
 
 process_real_cpu_clock::time_point process_real_cpu_clock::now(system::error_code& ec) {
-    std::int64_t ms = 0;
-    if (int error = detail::platform::run_time_ms(&ms)) {
-        detail::report_failure(ec, error, "chrono::process_real_cpu_clock");
-        return time_point();
-    }
+    std::int64_t real = 0;
+    if (!run_time(real, ec, "chrono::process_real_cpu_clock")) return time_point();
     system::report_success(ec);
-    return time_point(duration(ms * detail::nanoseconds_per_millisecond));
+    return time_point(duration(real));
 }
 
 process_user_cpu_clock::time_point process_user_cpu_clock::now() noexcept {
@@ -89,14 +103,20 @@ process_system_cpu_clock::time_point process_system_cpu_clock::now(system::error
     return query(t, ec, "chrono::process_system_cpu_clock") ? system_reading(t) : time_point();
 }
 
+// The process times first, then the run time: a failure of either gives the
+// zero reading (all three parts), reported through `ec` by `now(ec)`.
 process_cpu_clock::time_point process_cpu_clock::now() noexcept {
     cpu_times_100ns t;
-    return query(t) ? triple_reading(t) : time_point();
+    std::int64_t real = 0;
+    return query(t) && run_time(real) ? triple_reading(t, real) : time_point();
 }
 
 process_cpu_clock::time_point process_cpu_clock::now(system::error_code& ec) {
+    char const* const context = "chrono::process_cpu_clock";
     cpu_times_100ns t;
-    return query(t, ec, "chrono::process_cpu_clock") ? triple_reading(t) : time_point();
+    std::int64_t real = 0;
+    if (!query(t, ec, context) || !run_time(real, ec, context)) return time_point();
+    return triple_reading(t, real);
 }
 
 }  // namespace tarvik::chrono

@@ -54,6 +54,7 @@ std::vector<clock_row> const rows = {
     row<process_user_cpu_clock>("chrono::process_user_cpu_clock", query::process_times),
     row<process_system_cpu_clock>("chrono::process_system_cpu_clock", query::process_times),
     row<process_cpu_clock>("chrono::process_cpu_clock", query::process_times),
+    row<process_cpu_clock>("chrono::process_cpu_clock", query::run_time),
 };
 
 TEST_F(ClockFailure, EveryClockReportsItsQueryFailure) {
@@ -127,9 +128,9 @@ TEST_F(ClockFailure, CategoriesOfTwoLibrariesAgree) {
     detail::seam::inject_failure(query::thread_times, EIO, 1);
     error_code ec;
     thread_clock::now(ec);
-    // The clock library carries its own copy of the system category; the
-    // copies are equal through their identifier.
-    EXPECT_NE(&ec.category(), &system_category());
+    // The clock library carries its own copy of the system category; whether
+    // or not it is the same object as this program's, the two compare equal
+    // through their identifier.
     EXPECT_TRUE(ec.category() == system_category());
     EXPECT_EQ(ec, error_code(EIO, system_category()));
 }

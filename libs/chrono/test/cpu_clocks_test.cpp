@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -54,6 +55,59 @@ TEST(ProcessClocks, UserTimeAdvancesWithWork) {
     auto before = process_user_cpu_clock::now();
     burn_cpu(30000000);
     EXPECT_GT((process_user_cpu_clock::now() - before).count(), 5000000);
+}
+
+TEST(ProcessTimes, ArithmeticActsOnEachFieldAlone) {
+    using times = process_times<std::int64_t>;
+    const times a(30, 20, 10);
+    const times b(3, 2, 1);
+    struct Case {
+        const char* what;
+        times result;
+        times expected;
+    };
+    const Case cases[] = {
+        {"sum", a + b, times(33, 22, 11)},
+        {"difference", a - b, times(27, 18, 9)},
+        {"scaled", a * 3, times(90, 60, 30)},
+        {"divided", a / 10, times(3, 2, 1)},
+        {"negated", -b, times(-3, -2, -1)},
+        {"one value for all three", times(7), times(7, 7, 7)},
+        {"default is the zero reading", times(), times(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.result.real, c.expected.real);
+        EXPECT_EQ(c.result.user, c.expected.user);
+        EXPECT_EQ(c.result.system, c.expected.system);
+    }
+    // Durations of triples subtract the same way, as two readings of the clock do.
+    const process_cpu_clock::duration d = process_cpu_clock::duration(a) - process_cpu_clock::duration(b);
+    EXPECT_TRUE(d.count() == times(27, 18, 9));
+}
+
+TEST(ProcessTimes, OrderedOnlyWhenEveryFieldIs) {
+    using times = process_times<std::int64_t>;
+    EXPECT_TRUE(times(1, 1, 1) < times(2, 2, 2));
+    EXPECT_FALSE(times(1, 1, 1) < times(2, 2, 1));  // one field level: not below
+    EXPECT_TRUE(times(1, 1, 1) <= times(2, 2, 1));
+    EXPECT_FALSE(times(1, 3, 1) <= times(2, 2, 2));  // one field above
+    EXPECT_FALSE(times(1, 3, 1) >= times(2, 2, 2));  // and neither above
+    EXPECT_TRUE(times(2, 2, 2) > times(1, 1, 1));
+    EXPECT_TRUE(times(4, 5, 6) == times(4, 5, 6));
+    EXPECT_TRUE(times(4, 5, 6) != times(4, 5, 7));
+
+    // Two readings of the same process are ordered, later after earlier.
+    const auto first = process_cpu_clock::now();
+    burn_cpu(20000000);
+    const auto second = process_cpu_clock::now();
+    EXPECT_TRUE(first.time_since_epoch().count() <= second.time_since_epoch().count());
+}
+
+TEST(ProcessTimes, PrintsRealUserSystemInBraces) {
+    std::ostringstream out;
+    out << process_times<std::int64_t>(1500, -2, 0);
+    EXPECT_EQ(out.str(), "{1500;-2;0}");
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ TEST_F(DebugAssertion, NowAbortsWithTheFailureText) {
          "process_cpu_clocks\\.cpp\\(.*\\): Assertion failed: Tarvik::Chrono - Internal Error"},
         {query::process_times, [] { process_cpu_clock::now(); },
          "process_cpu_clocks\\.cpp\\(.*\\): Assertion failed: Tarvik::Chrono - Internal Error"},
+        {query::run_time, [] { process_cpu_clock::now(); },
+         "process_cpu_clocks\\.cpp\\(.*\\): Assertion failed: Tarvik::Chrono - Internal Error"},
     };
     for (auto const& c : cases) {
         detail::seam::inject_failure(c.failing, EIO, -1);
@@ -53,6 +55,14 @@ TEST_F(DebugAssertion, ErrorCodeOverloadDoesNotAssert) {
     tarvik::system::error_code ec;
     EXPECT_EQ(steady_clock::now(ec), steady_clock::time_point());
     EXPECT_EQ(ec.value(), EIO);
+
+    // The triple reads the run time after the process times; its failure is
+    // reported, never asserted.
+    detail::seam::clear_failures();
+    detail::seam::inject_failure(query::run_time, EIO, -1);
+    tarvik::system::error_code triple_ec;
+    EXPECT_EQ(process_cpu_clock::now(triple_ec), process_cpu_clock::time_point());
+    EXPECT_EQ(triple_ec.value(), EIO);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "mapped_stack.hpp"
+#include "platform_support.hpp"
 
 namespace {
 

@@ -11,13 +11,7 @@
 
 #include <tarvik/context/fcontext.hpp>
 
-#if defined(__x86_64__)
-// rbx, rbp, r12, r13, r14, r15
-inline constexpr std::size_t callee_saved_count = 6;
-#else
-// ebx, ebp, esi, edi
-inline constexpr std::size_t callee_saved_count = 4;
-#endif
+#include "platform_support.hpp"  // callee_saved_count: the convention's registers
 
 using jump_routine = tarvik::context::transfer (*)(tarvik::context::fcontext, void*);
 

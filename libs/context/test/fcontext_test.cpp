@@ -3,7 +3,6 @@
 // context, and the end of a context whose function returns.
 #include <tarvik/context.hpp>
 
-#include <sys/mman.h>
 #include <unwind.h>
 
 #include <cstdint>
@@ -19,7 +18,7 @@
 
 #include "annotated_switch.hpp"
 #include "fp_control.hpp"
-#include "mapped_stack.hpp"
+#include "platform_support.hpp"
 
 namespace {
 
@@ -99,8 +98,8 @@ TEST(JumpFcontext, PingPongDeliversEveryTransferRecord) {
     }
 }
 
-// The record's placement: ((top - 8) rounded down to 16) - 64, nothing
-// written outside it, the creator's floating-point control words at offsets 0
+// The record's placement: ((top - 8) rounded down to 16) minus its size (64
+// bytes where the convention allows), nothing written outside it, the creator's floating-point control words at offsets 0
 // and 4.
 TEST(MakeFcontext, PlacesTheRecordBelowTheTopAndWritesOnlyThere) {
     mapped_stack stack(16 * 1024);
@@ -113,11 +112,12 @@ TEST(MakeFcontext, PlacesTheRecordBelowTheTopAndWritesOnlyThere) {
         std::memset(stack.bottom(), 0xA5, stack.size());
         const fcontext ctx = make_fcontext(given_top, 8192, &doubling_context);
 
-        const auto expected = ((reinterpret_cast<std::uintptr_t>(given_top) - 8) & ~std::uintptr_t{15}) - 64;
+        const auto expected =
+            ((reinterpret_cast<std::uintptr_t>(given_top) - 8) & ~std::uintptr_t{15}) - new_record_bytes;
         ASSERT_EQ(reinterpret_cast<std::uintptr_t>(ctx), expected);
         auto* record = static_cast<unsigned char*>(ctx);
         for (unsigned char* p = static_cast<unsigned char*>(stack.bottom()); p < top; ++p) {
-            if (p < record || p >= record + 64) {
+            if (p < record || p >= record + new_record_bytes) {
                 ASSERT_EQ(*p, 0xA5) << "written at top - " << (top - p);
             }
         }
@@ -131,17 +131,12 @@ TEST(MakeFcontext, PlacesTheRecordBelowTheTopAndWritesOnlyThere) {
 }
 
 TEST(MakeFcontext, PlacesTheRecordOfTheDocumentedExample) {
-    // top 0x100000, size 65536: the record lies at 0xFFFB0.
-    void* const wanted = reinterpret_cast<void*>(0xF0000);
-    void* mapped = ::mmap(wanted, 0x10000, PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-    if (mapped != wanted) {
-        if (mapped != MAP_FAILED) ::munmap(mapped, 0x10000);
-        GTEST_SKIP() << "address range 0xF0000-0x100000 is not free in this process";
-    }
+    // top 0x100000, size 65536: the record lies below 0xFFFF0, at 0xFFFB0
+    // for a 64-byte record.
+    const fixed_mapping memory(reinterpret_cast<void*>(0xF0000), 0x10000);
+    if (!memory.mapped()) GTEST_SKIP() << "address range 0xF0000-0x100000 is not free in this process";
     EXPECT_EQ(make_fcontext(reinterpret_cast<void*>(0x100000), 65536, &doubling_context),
-              reinterpret_cast<void*>(0xFFFB0));
-    ::munmap(mapped, 0x10000);
+              reinterpret_cast<void*>(0xFFFF0 - new_record_bytes));
 }
 
 // ontop_fcontext: fn runs on the target's stack with {from, data}, and the

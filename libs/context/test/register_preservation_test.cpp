@@ -10,7 +10,7 @@
 #include "annotated_switch.hpp"
 #include "callee_saved_probe.hpp"
 #include "fp_control.hpp"
-#include "mapped_stack.hpp"
+#include "platform_support.hpp"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The stack traits and the stack record, as the release library gives them.
 #include <tarvik/context.hpp>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#include "platform_support.hpp"
 
 namespace {
 
@@ -20,7 +20,7 @@ TEST(StackTraits, ReportsTheDocumentedSizes) {
 
 TEST(StackTraits, PageSizeIsTheSystemsAndStable) {
     const std::size_t first = stack_traits::page_size();
-    EXPECT_EQ(first, static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)));
+    EXPECT_EQ(first, system_page_size());
     EXPECT_EQ(stack_traits::page_size(), first);
 }
 

@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mapped_stack.hpp"
+#include "platform_support.hpp"
 
 // Keeps a function whole and under its own name, so that its address is where
 // the unwinder finds its frames.

@@ -50,7 +50,8 @@ public:
     // Serves requests from `buffer` (owned by the caller, who keeps it alive
     // for the resource's lifetime) until it runs out; the first upstream
     // buffer is then twice the largest power of two not above
-    // max(buffer_size, 128). Never throws.
+    // max(buffer_size, 128). A null `buffer` counts as a buffer of 0 bytes,
+    // whatever `buffer_size` says. Never throws.
     monotonic_buffer_resource(void* buffer, std::size_t buffer_size,
                               memory_resource* upstream = nullptr) noexcept;
 
@@ -89,8 +90,10 @@ public:
 protected:
     // Throws `std::bad_alloc` when `alignment` exceeds `max_align` or the
     // next buffer's size cannot carry its header; otherwise rethrows what
-    // upstream throws (the resource is then unchanged except for the next
-    // buffer size). A zero-byte request with no current buffer returns null.
+    // upstream throws. After any failure the resource is exactly as it was
+    // before the request, next buffer size included, so a failed huge
+    // request does not spoil later ones. A zero-byte request with no
+    // current buffer returns null.
     //
     // The common case (the request fits the current buffer) is inline, so a
     // caller that knows the resource's type pays no call for it.

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstddef>
 #include <memory_resource>
 #include <random>
@@ -40,6 +41,39 @@ void monotonic_fill_and_release(benchmark::State& state) {
 }
 BENCHMARK(monotonic_fill_and_release<ours::monotonic_buffer_resource>)->Name("monotonic/ours");
 BENCHMARK(monotonic_fill_and_release<std::pmr::monotonic_buffer_resource>)->Name("monotonic/std");
+
+// 1b. As a polymorphic allocator drives it: a default-constructed resource
+// called through its base class (no inlining of the fast path), a million
+// requests of log-uniform 8-128 bytes with alignment 8, the first byte of
+// each written, then release().
+std::vector<std::size_t> log_uniform_sizes(std::size_t count, double low, double high, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> exponent(std::log(low), std::log(high));
+    std::vector<std::size_t> sizes(count);
+    for (auto& s : sizes) s = static_cast<std::size_t>(std::exp(exponent(random)));
+    return sizes;
+}
+
+template <class Monotonic, class Base>
+void monotonic_through_base(benchmark::State& state) {
+    static const std::vector<std::size_t> sizes = log_uniform_sizes(monotonic_allocations, 8, 128, 2);
+    Monotonic arena;
+    Base* base = &arena;
+    benchmark::DoNotOptimize(base);
+    for (auto _ : state) {
+        for (std::size_t bytes : sizes) {
+            auto* p = static_cast<unsigned char*>(base->allocate(bytes, 8));
+            *p = 1;
+        }
+        arena.release();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * sizes.size()));
+}
+BENCHMARK(monotonic_through_base<ours::monotonic_buffer_resource, ours::memory_resource>)
+    ->Name("monotonic_through_base/ours");
+BENCHMARK(monotonic_through_base<std::pmr::monotonic_buffer_resource, std::pmr::memory_resource>)
+    ->Name("monotonic_through_base/std");
 
 // 2 and 3. Churn: free a random live block, allocate a new one of random
 // size, over a fixed population of live blocks.

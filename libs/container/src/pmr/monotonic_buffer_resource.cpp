@@ -46,16 +46,24 @@ monotonic_buffer_resource::monotonic_buffer_resource(std::size_t initial_size,
     increase_next_buffer_at_least_to(initial_size == 0 ? 1 : initial_size);
 }
 
+namespace {
+// A null buffer has no room, whatever size comes with it: handing out
+// addresses counted from null would give the caller null and small integers.
+std::size_t room_in(const void* buffer, std::size_t buffer_size) noexcept {
+    return buffer != nullptr ? buffer_size : 0;
+}
+}  // namespace
+
 monotonic_buffer_resource::monotonic_buffer_resource(void* buffer, std::size_t buffer_size,
                                                      memory_resource* upstream) noexcept
     : m_upstream(upstream != nullptr ? upstream : get_default_resource()),
       m_current_buffer(static_cast<char*>(buffer)),
-      m_current_buffer_size(buffer_size),
-      m_next_buffer_size(std::bit_floor(buffer_size > initial_next_buffer_size
-                                            ? buffer_size
+      m_current_buffer_size(room_in(buffer, buffer_size)),
+      m_next_buffer_size(std::bit_floor(room_in(buffer, buffer_size) > initial_next_buffer_size
+                                            ? room_in(buffer, buffer_size)
                                             : initial_next_buffer_size)),
       m_initial_buffer(buffer),
-      m_initial_buffer_size(buffer_size) {
+      m_initial_buffer_size(room_in(buffer, buffer_size)) {
     increase_next_buffer();
 }
 
@@ -84,15 +92,19 @@ std::size_t monotonic_buffer_resource::remaining_storage(std::size_t alignment,
     return m_current_buffer_size > wasted ? m_current_buffer_size - wasted : 0;
 }
 
-void monotonic_buffer_resource::increase_next_buffer() noexcept {
-    m_next_buffer_size = m_next_buffer_size > largest_doublable_size ? size_max : 2 * m_next_buffer_size;
+namespace {
+std::size_t doubled(std::size_t size) noexcept { return size > largest_doublable_size ? size_max : 2 * size; }
+
+std::size_t at_least(std::size_t size, std::size_t minimum) noexcept {
+    if (size >= minimum) return size;
+    return std::has_single_bit(minimum) || minimum > largest_doublable_size ? minimum : std::bit_ceil(minimum);
 }
+}  // namespace
+
+void monotonic_buffer_resource::increase_next_buffer() noexcept { m_next_buffer_size = doubled(m_next_buffer_size); }
 
 void monotonic_buffer_resource::increase_next_buffer_at_least_to(std::size_t minimum) noexcept {
-    if (m_next_buffer_size >= minimum) return;
-    m_next_buffer_size = std::has_single_bit(minimum) || minimum > largest_doublable_size
-                             ? minimum
-                             : std::bit_ceil(minimum);
+    m_next_buffer_size = at_least(m_next_buffer_size, minimum);
 }
 
 void* monotonic_buffer_resource::allocate_from_new_buffer(std::size_t bytes, std::size_t alignment) {
@@ -102,16 +114,18 @@ void* monotonic_buffer_resource::allocate_from_new_buffer(std::size_t bytes, std
     // a buffer with less room than its padding would otherwise move the
     // buffer past its end and wrap the remaining size.
     if (remaining_storage(alignment, padding) < bytes || padding > m_current_buffer_size) {
-        increase_next_buffer_at_least_to(bytes);
-        if (m_next_buffer_size > size_max - block_header_size) detail::throw_bad_alloc();
-        const std::size_t total_size = m_next_buffer_size + block_header_size;
+        // The grown size is kept only once upstream has delivered: a failed
+        // huge request must not leave every later growth asking for as much.
+        const std::size_t usable_size = at_least(m_next_buffer_size, bytes);
+        if (usable_size > size_max - block_header_size) detail::throw_bad_alloc();
+        const std::size_t total_size = usable_size + block_header_size;
         auto* const block = static_cast<block_header*>(m_upstream->allocate(total_size, max_align));
         block->previous = m_block_list;
         block->total_size = total_size;
         m_block_list = block;
         m_current_buffer = reinterpret_cast<char*>(block) + block_header_size;
-        m_current_buffer_size = m_next_buffer_size;
-        increase_next_buffer();
+        m_current_buffer_size = usable_size;
+        m_next_buffer_size = doubled(usable_size);
         // The new storage sits on a max_align boundary, so no accepted
         // alignment needs padding; the rest of the old buffer is abandoned.
         padding = 0;

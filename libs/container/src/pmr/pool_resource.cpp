@@ -2,7 +2,10 @@
 #include <tarvik/container/pmr/detail/pool_resource.hpp>
 
 #include <bit>
+#include <cstdint>
 #include <limits>
+
+#include <tarvik/config/assert.hpp>
 
 #include "bad_alloc.hpp"
 #include "size_math.hpp"
@@ -203,11 +206,40 @@ void* pool_resource::do_allocate(std::size_t bytes, std::size_t alignment) {
     return block;
 }
 
+namespace {
+// Debug builds only: whether `p` is a block of the pool whose chunks start at
+// `chunks`. A deallocation that names the wrong size would otherwise put the
+// block on another pool's free list, to be handed out later as a block of
+// that pool's size: silent corruption far from its cause.
+[[maybe_unused]] bool is_block_of(const chunk_header* chunks, std::size_t block_size, const void* p) noexcept {
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    for (const chunk_header* chunk = chunks; chunk != nullptr; chunk = chunk->previous) {
+        const auto first = reinterpret_cast<std::uintptr_t>(chunk) + chunk_header_size;
+        const auto end = reinterpret_cast<std::uintptr_t>(chunk) + chunk->total_size;
+        if (address >= first && address < end) return (address - first) % block_size == 0;
+    }
+    return false;
+}
+
+// Debug builds only: whether `p` is the memory of a block on the oversized list.
+[[maybe_unused]] bool is_oversized_block(const pool_resource::oversized_link* list, const void* p) noexcept {
+    for (const pool_resource::oversized_link* link = list->next; link != list; link = link->next) {
+        if (reinterpret_cast<const char*>(link) + oversized_header_size == p) return true;
+    }
+    return false;
+}
+}  // namespace
+
 void pool_resource::do_deallocate(void* p, std::size_t bytes, std::size_t alignment) noexcept {
     if (bytes > m_options.largest_required_pool_block || alignment > max_align) {
+        TARVIK_ASSERT_MSG(is_oversized_block(&m_oversized, p),
+                          "pool resource: deallocate with a size or alignment other than the allocation's");
         deallocate_oversized(p);
         return;
     }
+    TARVIK_ASSERT_MSG(m_pools != nullptr && is_block_of(m_pools[pool_index(bytes)].chunks,
+                                                        pool_block(pool_index(bytes)), p),
+                      "pool resource: deallocate with a size or alignment other than the allocation's");
     pool_record& pool = m_pools[pool_index(bytes)];
     auto* const block = static_cast<free_block*>(p);
     block->next = pool.free;

@@ -183,17 +183,48 @@ TEST(MonotonicBuffer, FailuresLeaveTheResourceUsable) {
     EXPECT_THROW(r.allocate(size_max - header + 1, 8), std::bad_alloc);
     EXPECT_TRUE(upstream.calls().empty());
 
-    // An upstream failure propagates; the size chosen for the block stays.
+    // An upstream failure propagates and leaves the resource as it was.
     monotonic_buffer_resource s(&upstream);
     upstream.fail_next();
     EXPECT_THROW(s.allocate(300, 8), std::bad_alloc);
-    EXPECT_EQ(s.next_buffer_size(), 512u);
+    EXPECT_EQ(s.next_buffer_size(), 128u);
     EXPECT_EQ(s.current_buffer(), nullptr);
     void* p = s.allocate(300, 8);
     EXPECT_NE(p, nullptr);
     s.release();
     EXPECT_EQ(upstream.live_blocks(), 0u);
     EXPECT_EQ(upstream.mismatches(), 0u);
+}
+
+TEST(MonotonicBuffer, FailedHugeRequestDoesNotSpoilLaterGrowth) {
+    // A request no upstream can meet must not leave the next buffer at its
+    // size: the next ordinary request still gets an ordinary block.
+    recording_resource upstream;
+    monotonic_buffer_resource r(&upstream);
+    upstream.fail_next();
+    EXPECT_THROW(r.allocate(size_max / 4, 8), std::bad_alloc);
+    EXPECT_EQ(r.next_buffer_size(), 128u);
+    EXPECT_NE(r.allocate(100, 8), nullptr);
+    const auto blocks = upstream.allocations();
+    ASSERT_EQ(blocks.size(), 2u);  // the failed request was seen, then one small block
+    EXPECT_EQ(blocks[1].bytes, 128u + header);
+    EXPECT_EQ(r.next_buffer_size(), 256u);
+}
+
+TEST(MonotonicBuffer, NullBufferWithASizeHasNoRoom) {
+    // A null buffer is no buffer, whatever size comes with it: nothing is
+    // handed out from address 0, and the resource grows as from an empty one.
+    recording_resource upstream;
+    monotonic_buffer_resource r(nullptr, 4096, &upstream);
+    EXPECT_EQ(r.current_buffer(), nullptr);
+    EXPECT_EQ(r.remaining_storage(1), 0u);
+    EXPECT_EQ(r.next_buffer_size(), 256u);  // as for a buffer of 0 bytes
+    void* p = r.allocate(16, 8);
+    ASSERT_EQ(upstream.allocations().size(), 1u);
+    EXPECT_EQ(p, static_cast<char*>(upstream.allocations()[0].pointer) + header);
+    r.release();
+    EXPECT_EQ(r.current_buffer(), nullptr);
+    EXPECT_EQ(r.remaining_storage(1), 0u);
 }
 
 TEST(MonotonicBuffer, EqualOnlyToItself) {

@@ -3,6 +3,7 @@
 #include <tarvik/atomic/lock_pool.hpp>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <thread>
 
@@ -35,8 +36,16 @@ SHOWCASE_SECTION(61, "atomic lock pool and address waiting") {
     out << "waited on pool entry " << (hash & 0xFF) << " until the value became " << ready.load() << " ("
         << wakeups << " wake-up" << (wakeups == 1 ? "" : "s") << ")\n";
 
-    tarvik::atomics::detail::initialize_wait_functions();
-    out << "address-waiting functions: "
-        << (tarvik::atomics::detail::wait_on_address ? "futex-based, 4-byte values" : "none, the pool serves")
-        << '\n';
+    // With the system's own address waiting, a 4-byte value can be waited on
+    // without the pool: a value that already differs returns at once.
+    namespace ad = tarvik::atomics::detail;
+    ad::initialize_wait_functions();
+    if (ad::wait_on_address != nullptr) {
+        std::int32_t word = 7, expected = 6;
+        bool returned = ad::wait_on_address(&word, &expected, sizeof word, 0xFFFFFFFF) != 0;
+        out << "address-waiting functions: the system's own; a wait for a value that already changed "
+            << (returned ? "returns at once" : "failed") << '\n';
+    } else {
+        out << "address-waiting functions: none, the pool serves\n";
+    }
 }

@@ -103,7 +103,13 @@ TARVIK_ATOMIC_DECL void signal_fence() noexcept;
 // The system's address-waiting functions, published so that callers can wait
 // on an address without the pool.
 //
-// On Linux these are bound to the kernel's futex for 4-byte values:
+// On Windows they are the system's own `WaitOnAddress`, `WakeByAddressSingle`
+// and `WakeByAddressAll`, found in the already loaded module
+// "api-ms-win-core-synch-l1-2-0.dll" (the library never loads a module
+// itself). They wait on values of 1, 2, 4 or 8 bytes; a time-out returns 0
+// with the last error ERROR_TIMEOUT (1460).
+//
+// On Linux they are bound to the kernel's futex for 4-byte values:
 //
 //   wait_on_address(address, compare_address, size, milliseconds)
 //     If the 4 bytes at `address` equal the 4 bytes at `compare_address`,
@@ -116,10 +122,11 @@ TARVIK_ATOMIC_DECL void signal_fence() noexcept;
 //   wake_by_address_single(address)  wakes one waiter on `address`.
 //   wake_by_address_all(address)     wakes all waiters on `address`.
 //
-// Waits and wakes are private to the process.
-using wait_on_address_t = int (*)(volatile void* address, void* compare_address, unsigned long size,
-                                  unsigned long milliseconds);
-using wake_by_address_t = void (*)(void* address);
+// On both, waits and wakes are private to the process.
+using wait_on_address_t = int(TARVIK_ATOMIC_SYSTEM_CALL*)(volatile void* address, void* compare_address,
+                                                          TARVIK_ATOMIC_WAIT_SIZE_TYPE size,
+                                                          unsigned long milliseconds);
+using wake_by_address_t = void(TARVIK_ATOMIC_SYSTEM_CALL*)(void* address);
 
 // The one-time initialisation flag: 2 = not yet initialised, 1 = in progress,
 // 0 = done (the three pointers are final).

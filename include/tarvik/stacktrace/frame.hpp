@@ -5,16 +5,21 @@
 // contains its address, the source file and line of the address, and render
 // itself, or a whole array of frames, as text.
 //
-// Symbols come from the ELF objects loaded into this process and their DWARF
-// debug information. Nothing is cached: every call below opens its own
-// symbol session over the process's loaded objects and closes it before
-// returning; rendering an array opens one session for the whole array, so
-// prefer `detail::to_string(frames, count)` to a loop over frames.
+// Symbols come from the objects loaded into this process and their debug
+// information: on Linux the ELF objects and their DWARF data; on Windows the
+// system's debug engine, attached to this process without stopping it, and
+// where the engine does not implement a lookup the debug-help library, which
+// reads the DWARF 4 (or older) data of the EXE and DLLs (build with
+// -gdwarf-4 for file and line). Nothing is cached: every call below opens
+// its own symbol session over the process's loaded objects and closes it
+// before returning; rendering an array opens one session for the whole
+// array, so prefer `detail::to_string(frames, count)` to a loop over frames.
 //
 // Unknown answers are empty strings and 0; no operation throws on a platform
 // failure (allocating a result string can throw `std::bad_alloc`). All
-// operations are thread-safe: they share no state. With
-// libtarvik_stacktrace_noop every answer is empty or 0.
+// operations are thread-safe: they share no state (on Windows the calls into
+// the debug-help library, which is single-threaded, take turns under one
+// lock). With libtarvik_stacktrace_noop every answer is empty or 0.
 //
 // Text of one frame:
 //   "<function> at <file>:<line>"   function, file and line known
@@ -23,7 +28,10 @@
 //   "0x<address>"                   nothing known
 // where <address> is every hexadecimal digit of a pointer (8 on 32-bit
 // targets, 16 on 64-bit ones), upper case with leading zeros, and <module> is
-// the file name of the ELF object ("libc.so.6").
+// the file name of the object ("libc.so.6", "kernel32.dll"). Function names
+// are shown as the platform's symbol tables give them: demangled with their
+// parameter lists on Linux, qualified names from the debug information on
+// Windows.
 //
 // Text of an array: one line per frame, "<index># <frame text>\n", with
 // indices below 10 written after one blank so that they align:

@@ -1,10 +1,16 @@
 // tarvik/type_erasure/handle_manager.hpp
 //
 // `handle_manager`: the owner of one operating-system handle, closed when the
-// owner goes. On POSIX systems a handle is a file descriptor carried in a
-// pointer-sized word (`fd_to_handle`, `handle_to_fd`). The values null and
-// all ones (descriptor 0 and -1) both mean "no handle": neither is ever
-// closed, so descriptor 0 cannot be owned.
+// owner goes. The values null and all ones both mean "no handle" when
+// closing: neither is ever closed.
+//
+// On Windows a handle is a system HANDLE, closed with CloseHandle. All ones
+// (INVALID_HANDLE_VALUE) is also the current process's pseudo-handle, so
+// `duplicate()` of it gives a real handle to this process.
+//
+// On POSIX systems a handle is a file descriptor carried in a pointer-sized
+// word (`fd_to_handle`, `handle_to_fd`); null and all ones are descriptors 0
+// and -1, so descriptor 0 cannot be owned, and neither can be duplicated.
 #ifndef TARVIK_TYPE_ERASURE_HANDLE_MANAGER_HPP
 #define TARVIK_TYPE_ERASURE_HANDLE_MANAGER_HPP
 
@@ -45,10 +51,10 @@ public:
     // True when the handle is null (all ones gives false).
     bool operator!() const noexcept { return handle_ == nullptr; }
 
-    // A new handle to the same open file, owned by the caller, not inherited
-    // by programs this process executes. Throws `thread_resource_error` when
-    // the system refuses (an empty handle included). Never returns the null
-    // handle.
+    // A new handle to the same object with the same access, owned by the
+    // caller, not inherited by programs this process starts. Throws
+    // `thread_resource_error` when the system refuses (an empty or closed
+    // handle included). Never returns the null handle.
     handle duplicate() const;
 
     // Returns the handle and forgets it; the object is then empty.

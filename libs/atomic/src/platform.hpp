@@ -3,7 +3,7 @@
 // The pool logic (lock_pool.cpp, wait_functions.cpp) includes only this
 // header. Every lock here needs no constructor: the pool is a static array
 // that is usable before any constructor of the process has run. Functions
-// never throw; those that can fail return 0 or an errno value.
+// never throw; those that can fail return 0 or the system's error value.
 #ifndef TARVIK_LIBS_ATOMIC_SRC_PLATFORM_HPP
 #define TARVIK_LIBS_ATOMIC_SRC_PLATFORM_HPP
 
@@ -13,6 +13,8 @@
 
 #if defined(__unix__)
 #  include "posix/platform_types.hpp"
+#elif defined(_WIN32)
+#  include "win32/platform_types.hpp"
 #else
 #  error "no platform layer for this system"
 #endif
@@ -40,7 +42,8 @@ void yield() noexcept;
 void* allocate(std::size_t bytes) noexcept;
 void release(void* block) noexcept;
 
-// Runs `routine` at process exit (the C runtime's registration); 0 or errno.
+// Runs `routine` at process exit (the C runtime's registration); 0 or an
+// error value.
 int at_exit(void (*routine)()) noexcept;
 
 // The system's address-waiting functions; every pointer stays null when the
@@ -50,10 +53,15 @@ bool find_address_wait_functions(wait_on_address_t* wait, wake_by_address_t* wak
 
 // Test seams: the next `count` allocations (heap blocks and wait states)
 // fail; and the lookup of the address-waiting functions finds nothing while
-// `hidden` is true. Only tests call these.
+// `hidden` is true (the layers ask `address_wait_functions_hidden`). Only
+// tests set these.
 void fail_next_allocations(int count) noexcept;
 bool allocation_should_fail() noexcept;
 void hide_address_wait_functions(bool hidden) noexcept;
+bool address_wait_functions_hidden() noexcept;
+// True when `l` is held (by any thread, the caller included); leaves it as
+// it was. Only tests call it.
+bool is_locked(pool_lock& l) noexcept;
 
 }  // namespace tarvik::atomics::detail::platform
 

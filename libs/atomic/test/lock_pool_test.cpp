@@ -236,7 +236,7 @@ TEST_F(entry_fixture, exhausted_memory_gives_a_null_state_that_waits_by_yielding
     // A null wait state: wait returns after one yield, still holding the lock;
     // free_wait_state ignores it.
     lp::wait(ls, nullptr);
-    EXPECT_NE(pthread_mutex_trylock(&entry.lock.mutex), 0) << "the lock is held again";
+    EXPECT_TRUE(platform::is_locked(entry.lock)) << "the lock is held again";
     lp::free_wait_state(ls, nullptr);
     for (void* s : w) lp::free_wait_state(ls, s);
     expect_valid();

@@ -1,5 +1,6 @@
 // What the container library needs from the operating system. The logic
-// includes only this header; src/posix/platform.cpp implements it for Linux.
+// includes only this header; src/posix/ implements it for Linux, src/win32/
+// for Windows.
 // Every function here is thread-safe and never throws.
 #ifndef TARVIK_CONTAINER_SRC_PLATFORM_HPP
 #define TARVIK_CONTAINER_SRC_PLATFORM_HPP
@@ -30,10 +31,11 @@ bool process_is_single_threaded() noexcept;
 
 // ---------------------------------------------------------------------------
 // System memory, in whole regions. A region is mapped in one piece, readable
-// and writable, zero-filled, and can only be released in one piece: the
-// layer keeps a registry of the regions it mapped, so releasing part of a
-// region, or two regions with one call, is refused instead of silently
-// punching a hole. Each function returns 0 or an errno value.
+// and writable, zero-filled, and can only be released in one piece:
+// releasing part of a region, or two regions with one call, is refused
+// instead of silently punching a hole (Windows regions behave so by
+// themselves; the Linux layer keeps a registry of the regions it mapped).
+// Each function returns 0 or an errno value.
 
 struct region_info {
     void* base;        // first byte of the region

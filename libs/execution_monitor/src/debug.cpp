@@ -2,8 +2,6 @@
 // debugger on this process.
 #include <tarvik/execution_monitor/debug.hpp>
 
-#include <cstdlib>
-
 #include "debugger_command.hpp"
 #include "platform.hpp"
 
@@ -12,9 +10,7 @@ namespace {
 
 namespace platform = monitor_platform;
 
-// The configured debugger command line (the stand-in for the registered
-// just-in-time debugger of other platforms).
-constexpr char debugger_variable[] = "TARVIK_DEBUGGER";
+static_assert(platform::debugger_command_size == detail::debugger_command_capacity);
 
 }  // namespace
 
@@ -24,28 +20,31 @@ bool under_debugger() noexcept {
 }
 
 void debugger_break() noexcept {
-    // Without a debugger a breakpoint would end the process: it is harmless only as a no-op.
-    if (under_debugger()) platform::raise_breakpoint();
+    // Without a debugger the system may offer to start one; where it cannot,
+    // a breakpoint would end the process, so the break is then a no-op.
+    if (!under_debugger() && !platform::offer_breakpoint_to_system()) return;
+    platform::raise_breakpoint();
 }
 
 bool attach_debugger(bool break_after_attach) noexcept {
     if (under_debugger()) return false;  // nothing to attach
 
-    char const* const format = std::getenv(debugger_variable);
-    if (format == nullptr || !detail::is_valid_debugger_format(format)) return false;
+    // The configured command is checked before anything is started: it is
+    // used as a format, so it may hold nothing but the two numbers it is given.
+    char format[detail::debugger_command_capacity];
+    if (!platform::read_debugger_template(format) || !detail::is_valid_debugger_format(format)) return false;
 
     int ready_read = -1;
     int ready_write = -1;
     if (platform::make_ready_pipe(&ready_read, &ready_write) != 0) return false;
 
     char command[detail::debugger_command_capacity];
-    char* argv[detail::debugger_max_arguments + 1];
-    if (!detail::expand_debugger_command(format, platform::process_id(), ready_write, command) ||
-        detail::split_debugger_command(command, argv) == 0) {
+    if (!detail::expand_debugger_command(format, platform::process_id(), ready_write, command)) {
         platform::close_ready_pipe(ready_read, ready_write);
         return false;
     }
-    bool const attached = platform::start_debugger(argv, ready_read, ready_write) == platform::debugger_outcome::ready;
+    bool const attached =
+        platform::start_debugger(command, ready_read, ready_write) == platform::debugger_outcome::ready;
     if (attached && break_after_attach) debugger_break();
     return attached;
 }

@@ -32,6 +32,7 @@ bool is_valid_debugger_format(char const* format) noexcept {
             width = width * 10 + static_cast<std::size_t>(*p - '0');
             if (width >= debugger_command_capacity) return false;
         }
+        if (*p == 'l') ++p;
         if (!is_integer_conversion(*p)) return false;  // also a lone '%' at the end
         if (++conversions > max_integer_conversions) return false;
     }
@@ -41,18 +42,54 @@ bool is_valid_debugger_format(char const* format) noexcept {
 bool expand_debugger_command(char const* format, long pid, int ready_fd,
                              char (&out)[debugger_command_capacity]) noexcept {
     if (!is_valid_debugger_format(format)) return false;
+    long const arguments[max_integer_conversions] = {pid, ready_fd};
+    std::size_t used = 0;
+    std::size_t next_argument = 0;
+    auto append = [&](char const* text, std::size_t length) {
+        if (length >= sizeof(out) - used) return false;
+        std::memcpy(out + used, text, length);
+        used += length;
+        return true;
+    };
+    for (char const* p = format; *p != '\0'; ++p) {
+        if (*p != '%') {
+            if (!append(p, 1)) return false;
+            continue;
+        }
+        if (p[1] == '%') {
+            if (!append(p, 1)) return false;
+            ++p;
+            continue;
+        }
+        // One conversion, formatted alone with an argument of its own type.
+        char const* const start = p;
+        ++p;
+        while (is_flag(*p) || is_digit(*p)) ++p;
+        bool const is_long = *p == 'l';
+        if (is_long) ++p;
+        char spec[debugger_command_capacity];
+        std::size_t const spec_length = static_cast<std::size_t>(p - start) + 1;
+        std::memcpy(spec, start, spec_length);
+        spec[spec_length] = '\0';
+        char piece[debugger_command_capacity];
+        long const value = arguments[next_argument++];
 #if defined(__GNUC__)
 #  pragma GCC diagnostic push
 #  pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #  pragma GCC diagnostic ignored "-Wformat-security"
 #endif
-    // Validated above: at most two int conversions, so the call reads no
-    // argument it is not given.
-    int const written = std::snprintf(out, sizeof(out), format, static_cast<int>(pid), ready_fd);
+        // Validated above: one integer conversion with a bounded width.
+        int const written = is_long ? std::snprintf(piece, sizeof(piece), spec, value)
+                                    : std::snprintf(piece, sizeof(piece), spec, static_cast<int>(value));
 #if defined(__GNUC__)
 #  pragma GCC diagnostic pop
 #endif
-    return written >= 0 && static_cast<std::size_t>(written) < sizeof(out);
+        if (written < 0 || static_cast<std::size_t>(written) >= sizeof(piece) ||
+            !append(piece, static_cast<std::size_t>(written)))
+            return false;
+    }
+    out[used] = '\0';
+    return true;
 }
 
 std::size_t split_debugger_command(char* line, char* (&argv)[debugger_max_arguments + 1]) noexcept {

@@ -16,11 +16,13 @@ constexpr std::size_t debugger_max_arguments = debugger_command_capacity / 2;
 
 // True when `format` is shorter than the capacity and holds nothing but
 // plain characters, "%%" and at most two integer conversions (d, i, u, x, X
-// or o, with optional flags "-+ 0#" and a width below the capacity).
+// or o, with optional flags "-+ 0#", a width below the capacity and the
+// length "l", which registered debugger commands commonly use).
 bool is_valid_debugger_format(char const* format) noexcept;
 
 // Expands a valid `format` with `pid` and `ready_fd`, in this order, into
-// `out`; false when the format is invalid or the result does not fit.
+// `out`, each conversion given an argument of the type it names; false when
+// the format is invalid or the result does not fit.
 bool expand_debugger_command(char const* format, long pid, int ready_fd,
                              char (&out)[debugger_command_capacity]) noexcept;
 

@@ -166,7 +166,8 @@ int execution_monitor::catch_signals(function<int()> const& F) {
         std::size_t const stack_size = platform::alternate_stack_size();
         if (use_alternate_stack && !alternate_stack_) alternate_stack_.reset(new char[stack_size]);
         platform::guard_settings const settings{&filter_fault, &record,
-                                                use_alternate_stack ? alternate_stack_.get() : nullptr, stack_size};
+                                                use_alternate_stack ? alternate_stack_.get() : nullptr, stack_size,
+                                                catch_system_errors};
         bool faulted = false;
         char const* failed_call = nullptr;
         if (int const error = platform::guarded_call(settings, &run_through_chain, &target, &result, &faulted,

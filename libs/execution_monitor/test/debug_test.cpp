@@ -1,6 +1,10 @@
 #include <tarvik/execution_monitor/debug.hpp>
+#include <tarvik/execution_monitor/detail/system_signal_exception.hpp>
+#include <tarvik/execution_monitor/execution_monitor.hpp>
 
 #include <gtest/gtest.h>
+
+#include "emulation.hpp"
 
 #include <dirent.h>
 #include <stdlib.h>
@@ -38,6 +42,7 @@ TEST(Debug, InertSwitches) {
 }
 
 TEST_F(AttachDebugger, StartsTheConfiguredDebuggerAndReturnsOnceItIsReady) {
+    TARVIK_SKIP_UNDER_EMULATOR();
     setenv("TARVIK_DEBUGGER", (std::string(TEST_DEBUGGER_PATH) + " %d %d").c_str(), 1);
     std::size_t const descriptors = open_descriptors();
     EXPECT_TRUE(debug::attach_debugger(false));
@@ -61,6 +66,16 @@ TEST_F(AttachDebugger, FailsWithoutAUsableCommand) {
     }
     setenv("TARVIK_DEBUGGER", (std::string(TEST_DEBUGGER_PATH) + " %0180d %d").c_str(), 1);
     EXPECT_FALSE(debug::attach_debugger(false));  // expands to 200 characters or more
+}
+
+TEST(FaultFilter, AutoStartWithoutAConfiguredDebuggerStillRecordsTheFault) {
+    ::unsetenv("TARVIK_DEBUGGER");
+    tarvik::execution_monitor monitor;
+    monitor.auto_start_debugger = true;
+    tarvik::detail::system_signal_exception record(&monitor);
+    EXPECT_EQ(record.filter(tarvik::detail::fault_codes::access_violation, tarvik::detail::fault_information{}),
+              tarvik::detail::execute_handler);
+    EXPECT_TRUE(monitor.catch_system_errors);
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ TEST(DebuggerCommand, AcceptsAtMostTwoIntegerConversionsAndPercentSigns) {
     };
     for (row const& r : {row{"gdb -p %d", true}, row{"dbg %d %d", true}, row{"dbg %i %u %%", true},
                          row{"dbg %x %X", true}, row{"dbg %-8d %08o", true}, row{"100%% plain", true},
-                         row{"dbg %d %d %d", false}, row{"dbg %s", false}, row{"dbg %ld", false},
+                         row{"dbg %d %d %d", false}, row{"dbg %s", false}, row{"dbg %ld %lx", true},
+                         row{"dbg %lld", false}, row{"dbg %hd", false}, row{"dbg %l", false},
                          row{"dbg %.2d", false}, row{"dbg %n", false}, row{"dbg %", false},
                          row{"dbg %*d", false}, row{"dbg %199d", true}, row{"dbg %200d", false},
                          row{"dbg %2147483647d", false}, row{"dbg %-0000000000000000000000000000009999999999d", false}}) {
@@ -37,6 +38,11 @@ TEST(DebuggerCommand, ExpandsWithProcessIdThenDescriptor) {
     EXPECT_FALSE(expand_debugger_command("dbg %0196d", 1, 7, out));  // 200 characters
     EXPECT_TRUE(expand_debugger_command("dbg %0195d", 1, 7, out));   // 199 characters
     EXPECT_FALSE(expand_debugger_command("dbg %s", 1, 7, out));
+    // Registered commands commonly take the numbers as long.
+    ASSERT_TRUE(expand_debugger_command("dbg -p %ld -e %ld", 4321, 52, out));
+    EXPECT_STREQ(out, "dbg -p 4321 -e 52");
+    ASSERT_TRUE(expand_debugger_command("%-5d|%05lx|", 12, 255, out));
+    EXPECT_STREQ(out, "12   |000ff|");
 }
 
 TEST(DebuggerCommand, SplitsAtBlanksWithDoubleQuotesGrouping) {

@@ -229,7 +229,10 @@ TEST(ExecutionMonitor, AThreadThatExitsInsideARunEndsNormally) {
     auto body = [](void*) -> void* {
         tarvik::execution_monitor monitor;
         try {
-            monitor.execute([]() -> int { pthread_exit(nullptr); });
+            monitor.execute([]() -> int {
+                pthread_exit(nullptr);
+                return 0;  // not reached (not every thread library declares that)
+            });
         } catch (execution_exception const&) {
         }
         after_run = true;

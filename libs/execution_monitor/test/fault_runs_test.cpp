@@ -3,6 +3,8 @@
 // process state after the runs.
 #include <gtest/gtest.h>
 
+#include "emulation.hpp"
+
 #include <signal.h>
 
 #include <string>
@@ -21,6 +23,7 @@ child_result run_scenario(std::string const& scenario, test_support::environment
 }
 
 TEST(FaultRuns, EachFaultKindIsReportedWithItsKindAndText) {
+    TARVIK_SKIP_UNDER_EMULATOR();
     child_result const c = run_scenario("table");
     EXPECT_EQ(c.exit_code, 0) << c.err;
     EXPECT_EQ(c.out_lines(),
@@ -60,6 +63,7 @@ TEST(FaultRuns, AThousandFaultsInARowLeaveTheProcessStateAsItWas) {
 }
 
 TEST(FaultRuns, FloatingPointTrapsWithoutSystemErrorsLeaveAccessViolationsAlone) {
+    TARVIK_SKIP_UNDER_EMULATOR();
     child_result const c = run_scenario("fp_only");
     EXPECT_EQ(c.signal, SIGSEGV);
     EXPECT_EQ(c.out_lines(), lines{"210 floating point divide by zero"});
@@ -78,6 +82,7 @@ TEST(FaultRuns, AnIgnoredSignalSentByAProcessLeavesTheRunCatchingFaults) {
 }
 
 TEST(FaultRuns, ADeclinedFaultGoesToTheHandlerInstalledBefore) {
+    TARVIK_SKIP_UNDER_EMULATOR();
     child_result const c = run_scenario("previous_handler");
     EXPECT_EQ(c.exit_code, 42);
     EXPECT_EQ(c.out_lines(), lines{"210 floating point divide by zero"});
@@ -90,6 +95,7 @@ TEST(FaultRuns, AnInnerRunThatDeclinesLeavesTheFaultToTheOuterRun) {
 }
 
 TEST(FaultRuns, UnderADebuggerTheMonitorLeavesFaultsToIt) {
+    TARVIK_SKIP_UNDER_EMULATOR();
     child_result const c = run_child(FAULT_RUNNER_PATH, {"under_debugger", TEST_DEBUGGER_PATH});
     EXPECT_EQ(c.exit_code, 0) << c.err;
     EXPECT_EQ(c.out_lines(), (lines{"under_debugger: 1", "attach_debugger: 0", "after break", "returned 3",
@@ -97,6 +103,7 @@ TEST(FaultRuns, UnderADebuggerTheMonitorLeavesFaultsToIt) {
 }
 
 TEST(FaultRuns, AutoStartedDebuggerTakesOverTheFault) {
+    TARVIK_SKIP_UNDER_EMULATOR();
     // The debugger attaches, then the fault runs again under it; the test
     // debugger detaches at once, so the fault ends the process.
     child_result const c =
@@ -107,6 +114,7 @@ TEST(FaultRuns, AutoStartedDebuggerTakesOverTheFault) {
 }
 
 TEST(FaultRuns, AutoStartedDebuggerTakesOverABreakpoint) {
+    TARVIK_SKIP_UNDER_EMULATOR();
     child_result const c =
         run_scenario("auto_debugger_breakpoint", {{"TARVIK_DEBUGGER", std::string(TEST_DEBUGGER_PATH) + " %d %d"}});
     EXPECT_EQ(c.signal, SIGTRAP) << c.out << c.err;

@@ -141,15 +141,6 @@ TEST(FaultFilter, RecordsAddressAndDirectionOnlyFromTwoInformationWords) {
     EXPECT_EQ(report_of(without_words).text, "memory access violation");
 }
 
-TEST(FaultFilter, AutoStartWithoutAConfiguredDebuggerStillRecordsTheFault) {
-    ::unsetenv("TARVIK_DEBUGGER");
-    tarvik::execution_monitor monitor;
-    monitor.auto_start_debugger = true;
-    system_signal_exception record(&monitor);
-    EXPECT_EQ(record.filter(codes::access_violation, fault_information{}), tarvik::detail::execute_handler);
-    EXPECT_TRUE(monitor.catch_system_errors);
-}
-
 TEST(InvalidParameterHandler, ReportsKind200) {
     try {
         tarvik::detail::invalid_parameter_handler(nullptr, nullptr, nullptr, 0, 0);

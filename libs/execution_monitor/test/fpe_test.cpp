@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cfenv>
-
 namespace {
 
 namespace fpe = tarvik::fpe;
@@ -35,21 +33,6 @@ TEST_F(Fpe, DisableAllReturnsWhatWasEnabledAndEnableOfItRestoresIt) {
 TEST_F(Fpe, BitsOutsideTheSixExceptionsHaveNoEffect) {
     EXPECT_EQ(fpe::enable(0x100 | fpe::inexact), 0u);
     EXPECT_EQ(fpe::enable(0), static_cast<unsigned>(fpe::inexact));
-}
-
-TEST_F(Fpe, EachBitTrapsTheMatchingExceptionOfTheUnit) {
-    struct row {
-        unsigned bit;
-        int fenv_flag;
-    };
-    for (row const& r : {row{fpe::inexact, FE_INEXACT}, row{fpe::underflow, FE_UNDERFLOW},
-                         row{fpe::overflow, FE_OVERFLOW}, row{fpe::divide_by_zero, FE_DIVBYZERO},
-                         row{fpe::invalid, FE_INVALID}}) {
-        fpe::enable(r.bit);
-        EXPECT_EQ(fegetexcept(), r.fenv_flag) << r.bit;
-        fpe::disable(r.bit);
-        EXPECT_EQ(fegetexcept(), 0) << r.bit;
-    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // throws or faults, with and without the two environment variables.
 #include <gtest/gtest.h>
 
+#include "emulation.hpp"
+
 #include <signal.h>
 
 #include <cerrno>
@@ -59,6 +61,7 @@ TEST(ProgramEntry, ArgvReachesCppMainUnchanged) {
 }
 
 TEST(ProgramEntry, FailuresAreReportedOnStandardOutputWithExitCode200) {
+    TARVIK_SKIP_UNDER_EMULATOR();
     struct row {
         char const* what;
         char const* line;

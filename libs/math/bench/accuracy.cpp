@@ -3,11 +3,13 @@
 // For each measured function and width: 100,000 deterministic sample points
 // over the function's domain (samples.hpp), the exact value from MPFR at 160
 // bits, and the error of our result and of libm's in units in the last place
-// of the result width (float results in float ulps; double and long double
-// results in double ulps, the precision both compute in). Points whose exact
+// of the result width (float, double and long double ulps). The long double
+// functions are measured twice: over the double range (with arguments that
+// use all 64 significand bits) and over the whole 80-bit range. Points whose exact
 // value is not a normal number of the width (overflow, underflow, subnormal)
 // are left out of the statistics, and tgamma and lgamma skip points within
-// 1e-3 of a pole; lgamma counts only points where |lgamma(x)| > 0.5.
+// 1e-3 of a pole; lgamma counts in ulps only points where |lgamma(x)| > 0.5,
+// and the others in a row of their own, as absolute errors in epsilons.
 //
 // Usage: math_accuracy [table.md] [reference_points.inc]
 //   writes the markdown table (default: standard output) and, when a second
@@ -87,10 +89,11 @@ std::vector<subject> subjects() {
 struct format {
   int digits;
   int min_exponent;  // of the smallest normal value, as 2^min_exponent
-  double largest;
+  long double largest;
 };
 constexpr format double_format{53, -1022, std::numeric_limits<double>::max()};
 constexpr format float_format{24, -126, std::numeric_limits<float>::max()};
+constexpr format long_double_format{64, -16382, std::numeric_limits<long double>::max()};
 
 // |got - exact| in ulps of the format at exact; +inf for a non-finite result.
 double ulp_error(long double got, mpfr_srcptr exact, const format& f, mpfr_ptr scratch) {
@@ -103,22 +106,33 @@ double ulp_error(long double got, mpfr_srcptr exact, const format& f, mpfr_ptr s
   return std::fabs(mpfr_get_d(scratch, MPFR_RNDN));
 }
 
+// |got - exact| in units of the format's epsilon (2^(1 - digits)).
+double absolute_error(long double got, mpfr_srcptr exact, const format& f, mpfr_ptr scratch) {
+  if (!std::isfinite(got)) return std::numeric_limits<double>::infinity();
+  mpfr_set_ld(scratch, got, MPFR_RNDN);
+  mpfr_sub(scratch, scratch, exact, MPFR_RNDN);
+  mpfr_mul_2si(scratch, scratch, f.digits - 1, MPFR_RNDN);
+  return std::fabs(mpfr_get_d(scratch, MPFR_RNDN));
+}
+
 bool measurable(mpfr_srcptr exact, const format& f) {
   if (!mpfr_number_p(exact) || mpfr_zero_p(exact)) return mpfr_zero_p(exact) != 0;
   const long e = mpfr_get_exp(exact);  // |exact| in [2^(e-1), 2^e)
   if (e - 1 < f.min_exponent) return false;  // subnormal or underflow
-  return mpfr_cmpabs_ui(exact, 0) > 0 && std::fabs(mpfr_get_d(exact, MPFR_RNDN)) <= f.largest;
+  return mpfr_cmpabs_ui(exact, 0) > 0 && mpfr_cmp_ld(exact, f.largest) <= 0 &&
+         mpfr_cmp_ld(exact, -f.largest) >= 0;
 }
 
-bool near_pole(const std::string& name, double x) {
+bool near_pole(const std::string& name, long double x) {
   if (name != "tgamma" && name != "lgamma") return false;
   return x <= 0 && std::fabs(x - std::nearbyint(x)) < 1e-3;
 }
 
 struct stats {
-  double max = 0, sum = 0, worst_x = 0, worst_y = 0;
+  double max = 0, sum = 0;
+  long double worst_x = 0, worst_y = 0;
   std::size_t count = 0;
-  void add(double err, double x, double y) {
+  void add(double err, long double x, long double y) {
     if (err > max) { max = err; worst_x = x; worst_y = y; }
     sum += err;
     ++count;
@@ -126,7 +140,7 @@ struct stats {
   double mean() const { return count ? sum / static_cast<double>(count) : 0; }
 };
 
-std::string num(double v, int precision = 3) {
+std::string num(long double v, int precision = 3) {
   std::ostringstream o;
   o.precision(precision);
   o << v;
@@ -136,60 +150,73 @@ std::string num(double v, int precision = 3) {
 struct reference_point {
   std::string name;
   char width;
-  double x, y, hi, lo;
+  long double x, y, hi, lo;
 };
 
+// One function over one domain in one width, ours and libm's, as a table row.
+// `label` names the row; `width` tags the reference points ('f', 'd', 'l').
 template <class T>
 void measure(const subject& s, const function_domain& d, const format& f, char width,
-             std::ostream& table, std::vector<reference_point>& refs) {
-  const std::uint64_t seed = seed_of(std::string(s.name) + width);
+             const char* label, std::ostream& table, std::vector<reference_point>& refs) {
+  const std::uint64_t seed = seed_of(std::string(s.name) + width + label);
   const std::vector<T> xs = make_samples<T>(d.x, samples_per_function, seed);
   const std::vector<T> ys = d.y.empty() ? std::vector<T>(xs.size(), T(0))
                                         : make_samples<T>(d.y, samples_per_function, seed + 1);
   mpfr_t mx, my, exact, scratch;
   mpfr_inits2(working_precision, mx, my, exact, scratch, static_cast<mpfr_ptr>(nullptr));
-  // ours[0], libm[0]: this width; [1]: the long double forms, in double ulps.
-  // libm's long double functions compute in the 80-bit format; they are
-  // measured at double precision all the same, like ours.
-  stats ours[2], libm[2];
+  stats ours, libm, near_zero, near_zero_libm;
   const std::string name = s.name;
+  auto call_ours = [&](T x, T y) -> long double {
+    if constexpr (std::is_same_v<T, float>) return s.ours_f(x, y);
+    else if constexpr (std::is_same_v<T, double>) return s.ours_d(x, y);
+    else return s.ours_l(x, y);
+  };
+  auto call_libm = [&](T x, T y) -> long double {
+    if constexpr (std::is_same_v<T, float>) return s.libm_f(x, y);
+    else if constexpr (std::is_same_v<T, double>) return s.libm_d(x, y);
+    else return s.libm_l(x, y);
+  };
   for (std::size_t i = 0; i < xs.size(); ++i) {
     const T x = xs[i], y = ys[i];
     if (near_pole(name, x)) continue;
-    mpfr_set_d(mx, x, MPFR_RNDN);
-    mpfr_set_d(my, y, MPFR_RNDN);
+    mpfr_set_ld(mx, x, MPFR_RNDN);
+    mpfr_set_ld(my, y, MPFR_RNDN);
     if (s.exact1) s.exact1(exact, mx, MPFR_RNDN); else s.exact2(exact, mx, my, MPFR_RNDN);
     if (!measurable(exact, f)) continue;
-    if (name == "lgamma" && std::fabs(mpfr_get_d(exact, MPFR_RNDN)) <= 0.5) continue;
-    if constexpr (std::is_same_v<T, float>) {
-      ours[0].add(ulp_error(s.ours_f(x, y), exact, f, scratch), x, y);
-      libm[0].add(ulp_error(s.libm_f(x, y), exact, f, scratch), x, y);
-    } else {
-      ours[0].add(ulp_error(s.ours_d(x, y), exact, f, scratch), x, y);
-      libm[0].add(ulp_error(s.libm_d(x, y), exact, f, scratch), x, y);
-      ours[1].add(ulp_error(static_cast<double>(s.ours_l(x, y)), exact, f, scratch), x, y);
-      libm[1].add(ulp_error(static_cast<double>(s.libm_l(x, y)), exact, f, scratch), x, y);
+    if (name == "lgamma" && std::fabs(mpfr_get_d(exact, MPFR_RNDN)) <= 0.5) {
+      // Around its zeros ln|Gamma| is held to an absolute error, counted in
+      // units of the width's epsilon.
+      near_zero.add(absolute_error(call_ours(x, y), exact, f, scratch), x, y);
+      near_zero_libm.add(absolute_error(call_libm(x, y), exact, f, scratch), x, y);
+      continue;
     }
+    ours.add(ulp_error(call_ours(x, y), exact, f, scratch), x, y);
+    libm.add(ulp_error(call_libm(x, y), exact, f, scratch), x, y);
     if (i % 1000 == 0) {  // the fixed test subset: every 1000th point
-      const double hi = mpfr_get_d(exact, MPFR_RNDN);
-      mpfr_sub_d(scratch, exact, hi, MPFR_RNDN);
-      refs.push_back({name, width, static_cast<double>(x), static_cast<double>(y), hi,
-                      mpfr_get_d(scratch, MPFR_RNDN)});
+      const long double hi = mpfr_get_ld(exact, MPFR_RNDN);
+      mpfr_set_ld(scratch, hi, MPFR_RNDN);
+      mpfr_sub(scratch, exact, scratch, MPFR_RNDN);
+      refs.push_back({name, width, x, y, hi, mpfr_get_ld(scratch, MPFR_RNDN)});
     }
   }
-  auto row = [&](const char* w, const stats& o, const stats& p) {
-    table << "| " << name << " | " << w << " | " << o.count << " | " << num(o.max) << " | "
-          << num(o.mean(), 2) << " | " << num(o.worst_x, 17);
-    if (!d.y.empty()) table << ", " << num(o.worst_y, 17);
-    table << " | " << num(p.max) << " | " << num(p.mean(), 2) << " |\n";
-  };
-  if constexpr (std::is_same_v<T, float>) {
-    row("float", ours[0], libm[0]);
-  } else {
-    row("double", ours[0], libm[0]);
-    row("long double", ours[1], libm[1]);
+  table << "| " << name << " | " << label << " | " << ours.count << " | " << num(ours.max)
+        << " | " << num(ours.mean(), 2) << " | " << num(ours.worst_x, 21);
+  if (!d.y.empty()) table << ", " << num(ours.worst_y, 21);
+  table << " | " << num(libm.max) << " | " << num(libm.mean(), 2) << " |\n";
+  if (near_zero.count) {
+    table << "| " << name << ", \\|lgamma\\| <= 0.5, absolute error in epsilons | " << label
+          << " | " << near_zero.count << " | " << num(near_zero.max) << " | "
+          << num(near_zero.mean(), 2) << " | " << num(near_zero.worst_x, 21) << " | "
+          << num(near_zero_libm.max) << " | " << num(near_zero_libm.mean(), 2) << " |\n";
   }
   mpfr_clears(mx, my, exact, scratch, static_cast<mpfr_ptr>(nullptr));
+}
+
+const function_domain* find_domain(const std::vector<function_domain>& table, const char* name) {
+  for (const function_domain& d : table) {
+    if (std::string(d.name) == name) return &d;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -204,15 +231,20 @@ int main(int argc, char** argv) {
         << "|---|---|---|---|---|---|---|---|\n";
   std::ostringstream domains;
   for (const subject& s : subjects()) {
-    for (const function_domain& d : double_domains()) {
-      if (std::string(d.name) != s.name) continue;
-      measure<double>(s, d, double_format, 'd', table, refs);
-      domains << "- `" << s.name << "` (double, long double): " << d.text << "\n";
+    if (const function_domain* d = find_domain(double_domains(), s.name)) {
+      measure<double>(s, *d, double_format, 'd', "double", table, refs);
+      measure<long double>(s, *d, long_double_format, 'l', "long double, double range", table,
+                           refs);
+      domains << "- `" << s.name << "` (double; long double, double range): " << d->text << "\n";
     }
-    for (const function_domain& d : float_domains()) {
-      if (std::string(d.name) != s.name) continue;
-      measure<float>(s, d, float_format, 'f', table, refs);
-      domains << "- `" << s.name << "` (float): " << d.text << "\n";
+    if (const function_domain* d = find_domain(long_double_domains(), s.name)) {
+      measure<long double>(s, *d, long_double_format, 'l', "long double, full range", table,
+                           refs);
+      domains << "- `" << s.name << "` (long double, full range): " << d->text << "\n";
+    }
+    if (const function_domain* d = find_domain(float_domains(), s.name)) {
+      measure<float>(s, *d, float_format, 'f', "float", table, refs);
+      domains << "- `" << s.name << "` (float): " << d->text << "\n";
     }
     std::cerr << s.name << " done\n";
   }
@@ -225,8 +257,8 @@ int main(int argc, char** argv) {
            "// {function, width, x, y, exact value as hi + lo}\n";
     out.precision(17);
     for (const reference_point& r : refs) {
-      out << "{\"" << r.name << "\", '" << r.width << "', " << std::hexfloat << r.x << ", " << r.y
-          << ", " << r.hi << ", " << r.lo << std::defaultfloat << "},\n";
+      out << "{\"" << r.name << "\", '" << r.width << "', " << std::hexfloat << r.x << "L, "
+          << r.y << "L, " << r.hi << "L, " << r.lo << "L" << std::defaultfloat << "},\n";
     }
   }
   return 0;

@@ -20,10 +20,13 @@ namespace {
 
 using namespace tarvik_math_bench;
 
-// Arguments per function; functions the accuracy tool does not measure take
-// the samples of round (integers, halves and wide magnitudes).
-const function_domain& domain_of(const std::string& name, bool is_float) {
-  const auto& table = is_float ? float_domains() : double_domains();
+// Arguments per function and width (the long double functions over the
+// whole 80-bit range); functions the accuracy tool does not measure take the
+// samples of round (integers, halves and wide magnitudes).
+template <class T> const function_domain& domain_of(const std::string& name) {
+  const auto& table = std::is_same_v<T, float>    ? float_domains()
+                      : std::is_same_v<T, double> ? double_domains()
+                                                  : long_double_domains();
   for (const function_domain& d : table) {
     if (name == d.name) return d;
   }
@@ -35,21 +38,16 @@ const function_domain& domain_of(const std::string& name, bool is_float) {
 
 // The samples of a function, made once: `second` picks the second argument
 // (its own domain for two-argument functions, else a second draw of the
-// first). The long double samples are the double ones, widened.
+// first).
 template <class T> const std::vector<T>& samples_of(const std::string& name, bool second) {
   static std::map<std::pair<std::string, bool>, std::vector<T>> cache;
   auto it = cache.find({name, second});
   if (it != cache.end()) return it->second;
-  std::vector<T> made;
-  if constexpr (std::is_same_v<T, long double>) {
-    const std::vector<double>& d = samples_of<double>(name, second);
-    made.assign(d.begin(), d.end());
-  } else {
-    const bool is_float = std::is_same_v<T, float>;
-    const function_domain& d = domain_of(name, is_float);
-    const std::uint64_t seed = seed_of(name + (is_float ? 'f' : 'd')) + (second ? 1 : 0);
-    made = make_samples<T>(second && !d.y.empty() ? d.y : d.x, samples_per_function, seed);
-  }
+  const function_domain& d = domain_of<T>(name);
+  const char width = std::is_same_v<T, float> ? 'f' : std::is_same_v<T, double> ? 'd' : 'l';
+  const std::uint64_t seed = seed_of(name + width) + (second ? 1 : 0);
+  std::vector<T> made =
+      make_samples<T>(second && !d.y.empty() ? d.y : d.x, samples_per_function, seed);
   return cache[{name, second}] = std::move(made);
 }
 template <class T> const std::vector<T>& xs_of(const std::string& name) { return samples_of<T>(name, false); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace tarvik_math_bench {
@@ -15,7 +16,7 @@ namespace tarvik_math_bench {
 enum class spread { linear, log_magnitude };
 
 struct piece {
-  double lo, hi;       // bounds; for log_magnitude the bounds of |x| (both > 0)
+  long double lo, hi;  // bounds; for log_magnitude the bounds of |x| (both > 0)
   spread how;
   bool both_signs = false;  // log_magnitude: also the negative mirror
 };
@@ -43,23 +44,26 @@ inline std::uint64_t seed_of(const std::string& name) {
 }
 
 // n points over the pieces of d, in equal shares, rounded to T (a point that
-// leaves T's range is clamped to T's largest finite value).
+// leaves T's range is clamped to T's largest finite value). Long double
+// points get random bits below the 53 of the draw, so that they use the
+// whole 64-bit significand.
 template <class T>
 std::vector<T> make_samples(const domain& d, std::size_t n, std::uint64_t seed) {
   std::vector<T> out;
   out.reserve(n);
   std::uint64_t state = seed;
-  const double top = static_cast<double>(std::numeric_limits<T>::max());
+  const long double top = std::numeric_limits<T>::max();
   for (std::size_t i = 0; i < n; ++i) {
     const piece& p = d[i % d.size()];
-    double x;
+    long double x;
     if (p.how == spread::linear) {
-      x = p.lo + (p.hi - p.lo) * uniform01(state);
+      x = p.lo + (p.hi - p.lo) * static_cast<long double>(uniform01(state));
     } else {
-      const double l = std::log(p.lo), h = std::log(p.hi);
-      x = std::exp(l + (h - l) * uniform01(state));
+      const long double l = std::log(p.lo), h = std::log(p.hi);
+      x = std::exp(l + (h - l) * static_cast<long double>(uniform01(state)));
       if (p.both_signs && (next_random(state) & 1)) x = -x;
     }
+    if (std::is_same_v<T, long double>) x += x * 0x1p-53L * static_cast<long double>(uniform01(state));
     if (std::fabs(x) > top) x = std::copysign(top, x);
     out.push_back(static_cast<T>(x));
   }
@@ -142,6 +146,42 @@ inline const std::vector<function_domain>& float_domains() {
     }
     return t;
   }();
+  return table;
+}
+
+// The long double functions over the whole 80-bit range.
+inline const std::vector<function_domain>& long_double_domains() {
+  static const std::vector<function_domain> table = {
+      {"acosh", "[1, 2] and [1, 1e4900] by exponent",
+       {{1, 2, spread::linear}, {1, 1e4900L, spread::log_magnitude}}, {}},
+      {"asinh", "[-2, 2] and +-[1e-4900, 1e4900] by exponent",
+       {{-2, 2, spread::linear}, {1e-4900L, 1e4900L, spread::log_magnitude, true}}, {}},
+      {"atanh", "(-1, 1) and +-[1e-4900, 1) by exponent",
+       {{-1, 1, spread::linear}, {1e-4900L, 1, spread::log_magnitude, true}}, {}},
+      {"cbrt", "[-10, 10] and +-[1e-4940, 1e4930] by exponent (subnormals included)",
+       {{-10, 10, spread::linear}, {1e-4940L, 1e4930L, spread::log_magnitude, true}}, {}},
+      {"erf", "[-7, 7] and +-[1e-4900, 7] by exponent",
+       {{-7, 7, spread::linear}, {1e-4900L, 7, spread::log_magnitude, true}}, {}},
+      {"erfc", "[-7, 106] and [1e-4900, 106] by exponent",
+       {{-7, 106, spread::linear}, {1e-4900L, 106, spread::log_magnitude}}, {}},
+      {"expm1", "[-2, 2] and +-[1e-4900, 11355] by exponent",
+       {{-2, 2, spread::linear}, {1e-4900L, 11355, spread::log_magnitude, true}}, {}},
+      {"log1p", "(-1, 2], +-[1e-4900, 0.99] and [1e-4900, 1e4900] by exponent",
+       {{-1, 2, spread::linear}, {1e-4900L, 0.99L, spread::log_magnitude, true},
+        {1e-4900L, 1e4900L, spread::log_magnitude}}, {}},
+      {"tgamma", "[-1750, 1755] and [1e-4900, 1755] by exponent",
+       {{-1750, 1755, spread::linear}, {1e-4900L, 1755, spread::log_magnitude}}, {}},
+      {"lgamma", "[-1750, 20], [0, 1e6] and [1e-4900, 1e4900] by exponent",
+       {{-1750, 20, spread::linear}, {0, 1e6, spread::linear},
+        {1e-4900L, 1e4900L, spread::log_magnitude}}, {}},
+      {"hypot", "x and y in +-[1e-4900, 1e4900] by exponent",
+       {{1e-4900L, 1e4900L, spread::log_magnitude, true}},
+       {{1e-4900L, 1e4900L, spread::log_magnitude, true}}},
+      {"round", "[-1e6, 1e6] and +-[1e-4900, 1e4900] by exponent",
+       {{-1e6, 1e6, spread::linear}, {1e-4900L, 1e4900L, spread::log_magnitude, true}}, {}},
+      {"trunc", "[-1e6, 1e6] and +-[1e-4900, 1e4900] by exponent",
+       {{-1e6, 1e6, spread::linear}, {1e-4900L, 1e4900L, spread::log_magnitude, true}}, {}},
+  };
   return table;
 }
 

@@ -1,91 +1,158 @@
-// erf and erfc in double: one core that switches between approximating erf
-// and approximating erfc, so that its result is never the difference of two
-// nearly equal numbers.
+// erf and erfc in double or long double: one core that switches between
+// approximating erf and approximating erfc, so that its result is never the
+// difference of two nearly equal numbers. Both widths share the intervals,
+// the offsets Y and the order of operations; each has its own fitted
+// coefficients and its own limits.
 #ifndef TARVIK_MATH_SRC_ERROR_FUNCTIONS_HPP
 #define TARVIK_MATH_SRC_ERROR_FUNCTIONS_HPP
 
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "constants.hpp"
+#include "exact_arithmetic.hpp"
 #include "fitted_coefficients.hpp"
+#include "fitted_coefficients_long_double.hpp"
 #include "float_bits.hpp"
 #include "polynomial.hpp"
 
 namespace tarvik::math::detail {
 
 // Each interval approximates Y + P(t)/Q(t); Y holds the bulk in 24 bits.
-inline constexpr double erf_tiny_factor = 1.125;                     // together:
-inline constexpr double erf_tiny_correction = 0.0033791670955125737; // 2/sqrt(pi)
 inline constexpr double erf_tiny_limit = 1e-10;
 inline constexpr double erf_small_y = 1.044948577880859375;      // [1e-10, 0.5), t = z^2
 inline constexpr double erfc_y_05_15 = 0.405935764312744140625;  // [0.5, 1.5), t = z - 0.5
 inline constexpr double erfc_y_15_25 = 0.50672817230224609375;   // [1.5, 2.5), t = z - 1.5
 inline constexpr double erfc_y_25_45 = 0.5405750274658203125;    // [2.5, 4.5), t = z - 3.5
 inline constexpr double erfc_y_45_up = 0.5579090118408203125;    // [4.5, limit), t = 1/z
-// Beyond these erf is 1 and erfc 0 in double. The erf limit is the single
-// precision 5.8f (5.800000190734863): arguments between 5.8 and 5.8f still
-// take the last interval.
-inline constexpr double erf_upper_limit = static_cast<double>(5.8f);
-inline constexpr double erfc_upper_limit = 28;
 
-// e^(-z^2) / z for z >= 1.5, with the rounding error of z*z kept out of the
-// exponent: z is split into a 26-bit head and an exact tail, and the amount
-// by which z*z misses the true square goes into a second exponential.
-inline double exp_minus_square_over(double z) noexcept {
-  // The head keeps the leading 26 of z's 53 significant bits: clearing the
-  // low 27 bits of the representation cuts a normal z exactly there.
-  std::uint64_t bits;
-  std::memcpy(&bits, &z, sizeof bits);
-  bits &= ~((std::uint64_t{1} << 27) - 1);
-  double hi;
-  std::memcpy(&hi, &bits, sizeof hi);
-  const double lo = z - hi;
-  const double sq = z * z;
-  const double err = ((hi * hi - sq) + 2 * hi * lo) + lo * lo;
-  // From z ~ 27.3 e^(-z^2) underflows to zero inside exp, which would report
+template <class T> struct erf_coefficients;
+
+template <> struct erf_coefficients<double> {
+  // 2/sqrt(pi) as 1.125 plus a correction, for tiny arguments.
+  static constexpr double tiny_factor = 1.125;
+  static constexpr double tiny_correction = 0.0033791670955125737;
+  // Beyond these erf is 1 and erfc 0. The erf limit is the single precision
+  // 5.8f (5.800000190734863): arguments between 5.8 and 5.8f still take the
+  // last interval.
+  static constexpr double erf_upper_limit = static_cast<double>(5.8f);
+  static constexpr double erfc_upper_limit = 28;
+  static constexpr const auto& p_0_05 = fitted::erf_0_05_p;
+  static constexpr const auto& q_0_05 = fitted::erf_0_05_q;
+  static constexpr const auto& p_05_15 = fitted::erfc_05_15_p;
+  static constexpr const auto& q_05_15 = fitted::erfc_05_15_q;
+  static constexpr const auto& p_15_25 = fitted::erfc_15_25_p;
+  static constexpr const auto& q_15_25 = fitted::erfc_15_25_q;
+  static constexpr const auto& p_25_45 = fitted::erfc_25_45_p;
+  static constexpr const auto& q_25_45 = fitted::erfc_25_45_q;
+  static constexpr const auto& p_45_up = fitted::erfc_45_up_p;
+  static constexpr const auto& q_45_up = fitted::erfc_45_up_q;
+};
+
+template <> struct erf_coefficients<long double> {
+  static constexpr long double tiny_factor = 1.125L;
+  static constexpr long double tiny_correction = 0.00337916709551257389615890312154517169L;
+  // erfc(6.625) is below 2^-66: 1 - erfc rounds to 1. erfc(107) is below
+  // half the smallest subnormal long double.
+  static constexpr long double erf_upper_limit = 6.625L;
+  static constexpr long double erfc_upper_limit = 107;
+  static constexpr const auto& p_0_05 = fitted_long_double::erf_0_05_p;
+  static constexpr const auto& q_0_05 = fitted_long_double::erf_0_05_q;
+  static constexpr const auto& p_05_15 = fitted_long_double::erfc_05_15_p;
+  static constexpr const auto& q_05_15 = fitted_long_double::erfc_05_15_q;
+  static constexpr const auto& p_15_25 = fitted_long_double::erfc_15_25_p;
+  static constexpr const auto& q_15_25 = fitted_long_double::erfc_15_25_q;
+  static constexpr const auto& p_25_45 = fitted_long_double::erfc_25_45_p;
+  static constexpr const auto& q_25_45 = fitted_long_double::erfc_25_45_q;
+  static constexpr const auto& p_45_up = fitted_long_double::erfc_45_up_p;
+  static constexpr const auto& q_45_up = fitted_long_double::erfc_45_up_q;
+};
+
+// e^(-z^2) / z times the correction c = c_hi + c_lo, for z >= 0.5, rounded
+// as few times as possible:
+//  - z is split into a head of half its significant bits and an exact tail,
+//    and err, the amount by which z*z misses the true square, is kept out
+//    of the exponent: e^(-z^2) = e^(-sq) e^(-err), where e^(-err) is within
+//    a few units of the last place of 1 and is applied as 1 - err (its next
+//    term, err^2/2, is far below the last place for every z passed here);
+//  - the quotient c/z keeps its remainder;
+//  - the product with e^(-sq) is returned as hi + lo, so that erf, formed
+//    as 1 - erfc, also rounds once.
+template <class T> pair<T> exp_minus_square_over(T z, T c_hi, T c_lo) noexcept {
+  const pair<T> zs = split(z);
+  const T sq = z * z;
+  const T err = ((zs.hi * zs.hi - sq) + 2 * zs.hi * zs.lo) + zs.lo * zs.lo;
+  const T q = c_hi / z;
+  const pair<T> qz = two_product(q, z);
+  const T q_lo = ((c_hi - qz.hi) - qz.lo + c_lo) / z;
+  // e^(-z^2) underflows to zero inside exp for large z, which would report
   // it through errno; the result check decides what the caller hears.
   const int saved = errno;
-  const double product = std::exp(-err) * std::exp(-sq);
+  const T e = std::exp(-sq);
   errno = saved;
-  return product / z;
+  const pair<T> eq = two_product(e, q);
+  return {eq.hi, eq.lo + e * (q_lo - q * err)};
 }
 
-inline double erf_core(double z, bool complement) noexcept {
-  namespace f = fitted;
+// Y + P(t)/Q(t) as hi + lo: Y holds the bulk, so the sum's rounding error is
+// worth keeping.
+template <class T, std::size_t NP, std::size_t NQ>
+pair<T> offset_rational_pair(T y, const T (&p)[NP], const T (&q)[NQ], T t) noexcept {
+  return fast_two_sum(y, evaluate_polynomial(p, t) / evaluate_polynomial(q, t));
+}
+
+template <class T> T erf_core(T z, bool complement) noexcept {
+  using c = erf_coefficients<T>;
   if (is_nan_bits(z)) {
     errno = ERANGE;
     return z;
   }
   if (z < 0) {
     if (!complement) return -erf_core(-z, false);
-    if (z < -0.5) return 2 - erf_core(-z, true);
+    if (z < T(-0.5)) return 2 - erf_core(-z, true);
     return 1 + erf_core(-z, false);
   }
-  double r;
-  if (z < 0.5) {  // r approximates erf(z)
-    if (z < erf_tiny_limit) {
-      r = z == 0 ? 0 : z * erf_tiny_factor + z * erf_tiny_correction;
-    } else {
-      r = z * offset_rational(erf_small_y, f::erf_0_05_p, f::erf_0_05_q, z * z);
-    }
-  } else if (z < (complement ? erfc_upper_limit : erf_upper_limit)) {
-    complement = !complement;  // r approximates erfc(z)
-    if (z < 1.5) {
-      const double t = z - 0.5;
-      r = offset_rational(erfc_y_05_15, f::erfc_05_15_p, f::erfc_05_15_q, t) * std::exp(-z * z) / z;
-    } else {
-      double corr;
-      if (z < 2.5) {
-        corr = offset_rational(erfc_y_15_25, f::erfc_15_25_p, f::erfc_15_25_q, z - 1.5);
-      } else if (z < 4.5) {
-        corr = offset_rational(erfc_y_25_45, f::erfc_25_45_p, f::erfc_25_45_q, z - 3.5);
+  T r;
+  if (z < T(0.5)) {  // r approximates erf(z)
+    if (z < T(erf_tiny_limit)) {
+      if (z == 0) {
+        r = 0;
+      } else if (z < limits<T>::min_normal * 8) {
+        // Near and below the smallest normal value the two products would
+        // each round to a subnormal: scale up, and round once on the way back.
+        constexpr T up = std::numeric_limits<T>::digits == 64 ? T(0x1p64L) : T(0x1p53);
+        const T zu = z * up;
+        r = (zu * c::tiny_factor + zu * c::tiny_correction) / up;
       } else {
-        corr = offset_rational(erfc_y_45_up, f::erfc_45_up_p, f::erfc_45_up_q, 1 / z);
+        r = z * c::tiny_factor + z * c::tiny_correction;
       }
-      r = exp_minus_square_over(z) * corr;
+    } else {
+      // z (Y + P/Q) with the sum and the product kept as hi + lo: one rounding.
+      const pair<T> y = offset_rational_pair(T(erf_small_y), c::p_0_05, c::q_0_05, z * z);
+      const pair<T> zy = two_product(z, y.hi);
+      r = zy.hi + (zy.lo + z * y.lo);
     }
+  } else if (z < (complement ? c::erfc_upper_limit : c::erf_upper_limit)) {
+    complement = !complement;  // r approximates erfc(z)
+    pair<T> corr;
+    if (z < T(1.5)) {
+      corr = offset_rational_pair(T(erfc_y_05_15), c::p_05_15, c::q_05_15, z - T(0.5));
+    } else if (z < T(2.5)) {
+      corr = offset_rational_pair(T(erfc_y_15_25), c::p_15_25, c::q_15_25, z - T(1.5));
+    } else if (z < T(4.5)) {
+      corr = offset_rational_pair(T(erfc_y_25_45), c::p_25_45, c::q_25_45, z - T(3.5));
+    } else {
+      corr = offset_rational_pair(T(erfc_y_45_up), c::p_45_up, c::q_45_up, 1 / z);
+    }
+    const pair<T> rc = exp_minus_square_over(z, corr.hi, corr.lo);
+    if (complement) {  // erf = 1 - erfc, rounded once
+      const pair<T> d = fast_two_sum(T(1), -rc.hi);
+      return d.hi + (d.lo - rc.lo);
+    }
+    return rc.hi + rc.lo;
   } else {
     r = 0;
     complement = !complement;

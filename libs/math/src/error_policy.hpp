@@ -4,7 +4,8 @@
 //
 // Two result checks sit between the algorithms and the caller:
 //  - check_result (double and long double libraries): an infinite or a
-//    subnormal double result sets ERANGE and is returned unchanged;
+//    subnormal result of the library's width sets ERANGE and is returned
+//    unchanged;
 //  - narrow_to_float (float library): the double result is rounded to float,
 //    reporting overflow, underflow to zero (+0 returned) and float subnormals.
 #ifndef TARVIK_MATH_SRC_ERROR_POLICY_HPP
@@ -58,33 +59,20 @@ template <class I, class A> I integer_rounding_error(A x) noexcept {
   return x > 0 ? std::numeric_limits<I>::max() : std::numeric_limits<I>::min();
 }
 
-// Result check of the double and long double special functions.
-inline double check_result(double r) noexcept {
-  const double a = std::fabs(r);
-  if (a > std::numeric_limits<double>::max()) {
+// Result check of the double and long double special functions, with the
+// limits of the library's own width.
+template <class T> T check_result(T r) noexcept {
+  const T a = std::fabs(r);
+  if (a > std::numeric_limits<T>::max()) {
     errno = ERANGE;
-  } else if (r != 0 && a < std::numeric_limits<double>::min()) {
+  } else if (r != 0 && a < std::numeric_limits<T>::min()) {
     errno = ERANGE;
   }
   return r;  // NaN fails both comparisons and passes silently
 }
 
-// Message templates that name each checked float function. Under the errno
-// policy they travel with the check but are never formatted or shown; they
-// identify the caller for a policy that reports by message.
-namespace function_name {
-inline constexpr const char acosh[] = "tarvik::math::acosh<%1%>(%1%)";
-inline constexpr const char asinh[] = "tarvik::math::asinh<%1%>(%1%)";
-inline constexpr const char atanh[] = "tarvik::math::atanh<%1%>(%1%)";
-inline constexpr const char erf[] = "tarvik::math::erf<%1%>(%1%, %1%)";
-inline constexpr const char erfc[] = "tarvik::math::erfc<%1%>(%1%, %1%)";
-inline constexpr const char expm1[] = "tarvik::math::expm1<%1%>(%1%)";
-inline constexpr const char lgamma[] = "tarvik::math::lgamma<%1%>(%1%)";
-inline constexpr const char tgamma[] = "tarvik::math::tgamma<%1%>(%1%)";
-}  // namespace function_name
-
 // Float narrowing check: the double result r of a float special function.
-inline float narrow_to_float(double r, const char* /*function*/) noexcept {
+inline float narrow_to_float(double r) noexcept {
   const double a = std::fabs(r);
   const float f = static_cast<float>(r);
   if (a > static_cast<double>(std::numeric_limits<float>::max())) {

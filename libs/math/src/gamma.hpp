@@ -1,8 +1,11 @@
-// Gamma and ln |Gamma| in double, before the exported result check.
+// Gamma and ln |Gamma| in double or long double, before the exported result
+// check.
 //
-// Both rest on a 13-term Lanczos approximation, the factorial table for
-// integers, the reflection formula below zero, and (ln Gamma on [sqrt(eps),
-// 15)) three rational approximations around the zeros at 1 and 2.
+// Both rest on a Lanczos approximation (13 terms in double, 15 in long
+// double), the factorial table for integers, the reflection formula below
+// zero, and (ln Gamma on [sqrt(eps), 15)) three rational approximations
+// around the zeros at 1 and 2. The widths share the algorithm; each has its
+// own coefficients and limits.
 #ifndef TARVIK_MATH_SRC_GAMMA_HPP
 #define TARVIK_MATH_SRC_GAMMA_HPP
 
@@ -11,16 +14,20 @@
 
 #include "constants.hpp"
 #include "error_policy.hpp"
+#include "exact_arithmetic.hpp"
 #include "factorials.hpp"
+#include "factorials_long_double.hpp"
 #include "fitted_coefficients.hpp"
+#include "fitted_coefficients_long_double.hpp"
 #include "float_bits.hpp"
+#include "lanczos_long_double.hpp"
 #include "polynomial.hpp"
 #include "rounding.hpp"
 
 namespace tarvik::math::detail {
 
 // Gamma(z) ~= L(z) (z + g - 0.5)^(z - 0.5) / e^(z + g - 0.5), L = N/D with D
-// the rising product z(z+1)...(z+11). Lexp = L / e^g.
+// the rising product z(z+1)...(z+n-2). Lexp = L / e^g.
 namespace lanczos {
 inline constexpr double g = 6.024680040776729583740234375;
 inline constexpr double num[13] = {
@@ -36,33 +43,84 @@ inline constexpr double num_exp_g[13] = {
 inline constexpr double den[13] = {0,      39916800, 120543840, 150917976, 105258076,
                                    45995730, 13339535, 2637558,  357423,    32670,
                                    1925,     66,       1};
-// Above these the powers of z would overflow: evaluate in w = 1/z instead.
-inline constexpr double direct_limit = 4.31965e25;
-inline constexpr double direct_limit_exp_g = 4.76886e25;
+}  // namespace lanczos
+
+template <class T> struct gamma_coefficients;
+
+template <> struct gamma_coefficients<double> {
+  static constexpr double g = lanczos::g;
+  static constexpr const auto& num = lanczos::num;
+  static constexpr const auto& num_exp_g = lanczos::num_exp_g;
+  static constexpr const auto& den = lanczos::den;
+  // Above these the powers of z would overflow: evaluate in w = 1/z instead.
+  static constexpr double direct_limit = 4.31965e25;
+  static constexpr double direct_limit_exp_g = 4.76886e25;
+  static constexpr const auto& factorials = detail::factorials;
+  static constexpr const auto& p_1_15 = fitted::lgamma_1_15_p;
+  static constexpr const auto& q_1_15 = fitted::lgamma_1_15_q;
+  static constexpr const auto& p_15_2 = fitted::lgamma_15_2_p;
+  static constexpr const auto& q_15_2 = fitted::lgamma_15_2_q;
+  static constexpr const auto& p_2_3 = fitted::lgamma_2_3_p;
+  static constexpr const auto& q_2_3 = fitted::lgamma_2_3_q;
+};
+
+template <> struct gamma_coefficients<long double> {
+  static constexpr long double g = lanczos_long_double::g;
+  static constexpr const auto& num = lanczos_long_double::num;
+  static constexpr const auto& num_exp_g = lanczos_long_double::num_exp_g;
+  static constexpr const auto& den = lanczos_long_double::den;
+  // z^14 times the largest coefficient stays far inside the range.
+  static constexpr long double direct_limit = 1e300L;
+  static constexpr long double direct_limit_exp_g = 1e300L;
+  static constexpr const auto& factorials = factorials_long_double;
+  static constexpr const auto& p_1_15 = fitted_long_double::lgamma_1_15_p;
+  static constexpr const auto& q_1_15 = fitted_long_double::lgamma_1_15_q;
+  static constexpr const auto& p_15_2 = fitted_long_double::lgamma_15_2_p;
+  static constexpr const auto& q_15_2 = fitted_long_double::lgamma_15_2_q;
+  static constexpr const auto& p_2_3 = fitted_long_double::lgamma_2_3_p;
+  static constexpr const auto& q_2_3 = fitted_long_double::lgamma_2_3_q;
+};
 
 // N(z)/D(z), or the same ratio as polynomials in 1/z for huge z.
-inline double ratio(const double (&n)[13], double z, double limit) noexcept {
-  if (z <= limit) return evaluate_polynomial(n, z) / evaluate_polynomial(den, z);
-  const double w = 1 / z;
-  // Horner in w from a_0 on gives sum a_k w^(12-k) = z^-12 * sum a_k z^k.
-  double a = 0, b = 0;
-  for (int k = 0; k <= 12; ++k) {
+template <class T, std::size_t N>
+T lanczos_ratio(const T (&n)[N], const T (&d)[N], T z, T limit) noexcept {
+  // The sums of degree 12 (14) round at every step; carried in twice the
+  // precision they leave the quotient with about one rounding.
+  if (z <= limit) {
+    return evaluate_polynomial_compensated(n, z) / evaluate_polynomial_compensated(d, z);
+  }
+  const T w = 1 / z;
+  // Horner in w from a_0 on gives sum a_k w^(n-1-k) = z^-(n-1) * sum a_k z^k.
+  T a = 0, b = 0;
+  for (std::size_t k = 0; k < N; ++k) {
     a = a * w + n[k];
-    b = b * w + den[k];
+    b = b * w + d[k];
   }
   return a / b;
 }
 
-inline double sum(double z) noexcept { return ratio(num, z, direct_limit); }
-inline double sum_exp_g_scaled(double z) noexcept { return ratio(num_exp_g, z, direct_limit_exp_g); }
-}  // namespace lanczos
+template <class T> T lanczos_sum(T z) noexcept {
+  using c = gamma_coefficients<T>;
+  return lanczos_ratio(c::num, c::den, z, c::direct_limit);
+}
+template <class T> T lanczos_sum_exp_g_scaled(T z) noexcept {
+  using c = gamma_coefficients<T>;
+  return lanczos_ratio(c::num_exp_g, c::den, z, c::direct_limit_exp_g);
+}
+
+// h = z + g - 0.5 and the exact rounding error of that sum, hi + lo.
+template <class T> pair<T> lanczos_base(T z) noexcept {
+  constexpr T shift = gamma_coefficients<T>::g - T(0.5);  // exact
+  if (!is_finite_bits(z)) return {z, T(0)};
+  return std::fabs(z) > shift ? fast_two_sum(z, shift) : fast_two_sum(shift, z);
+}
 
 // z sin(pi z), without forming pi z for large z: the distance to the nearest
 // integer carries the sine, the parity of floor|z| its sign.
-inline double reflection_sine(double z) noexcept {
-  const double a = std::fabs(z);
-  const double f = floor_of(a);
-  double d, s;
+template <class T> T reflection_sine(T z) noexcept {
+  const T a = std::fabs(z);
+  const T f = floor_of(a);
+  T d, s;
   if (floor_of(f / 2) * 2 != f) {  // parity of the whole value, not of a 32-bit cut
     d = f + 1 - a;
     s = -1;
@@ -70,26 +128,29 @@ inline double reflection_sine(double z) noexcept {
     d = a - f;
     s = 1;
   }
-  if (d > 0.5) d = 1 - d;
-  return s * a * std::sin(pi * d);
+  if (d > T(0.5)) d = 1 - d;
+  return s * a * std::sin(limits<T>::pi * d);
 }
 
-inline double sign_of(double v) noexcept {
+template <class T> T sign_of(T v) noexcept {
   if (v == 0) return 0;
   return sign_bit(v) ? -1 : 1;
 }
 
-inline double gamma_core(double z) noexcept {
-  double result = 1;
+template <class T> T gamma_core(T z) noexcept {
+  using c = gamma_coefficients<T>;
+  using k = limits<T>;
+  constexpr int factorial_count = sizeof(c::factorials) / sizeof(c::factorials[0]);
+  T result = 1;
   if (z <= 0) {
-    if (floor_of(z) == z) return pole_error<double>();
+    if (floor_of(z) == z) return pole_error<T>();
     if (z <= -20) {
-      double r = gamma_core(-z) * reflection_sine(z);
-      if (std::fabs(r) < 1 && max_value * std::fabs(r) < pi) {
-        return overflow_error<double>(sign_of(r) > 0);  // -sign(r) * infinity
+      T r = gamma_core(-z) * reflection_sine(z);
+      if (std::fabs(r) < 1 && k::max_value * std::fabs(r) < k::pi) {
+        return overflow_error<T>(sign_of(r) > 0);  // -sign(r) * infinity
       }
-      r = -pi / r;
-      if (r == 0) return underflow_error<double>();
+      r = -k::pi / r;
+      if (r == 0) return underflow_error<T>();
       if (classify_bits(r) == FP_SUBNORMAL) return subnormal_result(r);
       return r;
     }
@@ -99,47 +160,51 @@ inline double gamma_core(double z) noexcept {
     }
   }
   if (floor_of(z) == z && z < factorial_count - 1) {
-    return result * factorials[trunc_to_int(z) - 1];
+    return result * c::factorials[trunc_to_int(static_cast<double>(z)) - 1];
   }
-  if (z < root_epsilon) {
-    if (z < reciprocal_max_value) result = overflow_error<double>(false);
-    return result * (1 / z - euler_gamma);
+  if (z < k::root_epsilon) {
+    if (z < k::reciprocal_max_value) result = overflow_error<T>(false);
+    return result * (1 / z - k::euler_gamma);
   }
-  result *= lanczos::sum(z);
-  const double h = z + lanczos::g - 0.5;
-  const double lh = std::log(h);
-  if (z * lh > log_max_value) {
+  // The rounding error of h would reach the result as g/h times itself
+  // (d/dh of (z - 0.5) ln h - h is -g/h): fold it into the Lanczos sum.
+  const pair<T> h = lanczos_base(z);
+  T sum = lanczos_sum(z);
+  sum -= sum * (c::g * h.lo / h.hi);
+  result *= sum;
+  const T lh = std::log(h.hi);
+  if (z * lh > k::log_max_value) {
     // h^(z - 0.5) alone would overflow: apply it in two halves.
-    if (lh * z / 2 > log_max_value) return overflow_error<double>(sign_of(result) < 0);
-    const double hp = std::pow(h, z / 2 - 0.25);
-    result = (hp / std::exp(h)) * result;
-    if (max_value / hp < result) return overflow_error<double>(sign_of(result) < 0);
+    if (lh * z / 2 > k::log_max_value) return overflow_error<T>(sign_of(result) < 0);
+    const T hp = std::pow(h.hi, z / 2 - T(0.25));
+    result = (hp / std::exp(h.hi)) * result;
+    if (k::max_value / hp < result) return overflow_error<T>(sign_of(result) < 0);
     return result * hp;
   }
-  return (std::pow(h, z - 0.5) / std::exp(h)) * result;
+  return (std::pow(h.hi, z - T(0.5)) / std::exp(h.hi)) * result;
 }
 
 // ln |Gamma(z)| for sqrt(eps) <= z < 15, with zm1 = z - 1 and zm2 = z - 2
 // formed once by the caller so that the zeros at 1 and 2 are exact.
-inline double lgamma_small(double z, double zm1, double zm2) noexcept {
-  namespace f = fitted;
-  constexpr double y_1_15 = 0.52815341949462890625;   // [1, 1.5], t = z - 1
-  constexpr double y_15_2 = 0.452017307281494140625;  // (1.5, 2), t = 2 - z
-  constexpr double y_2_3 = 0.158963680267333984375;   // [2, 3), t = z - 2
-  if (z < epsilon) return -std::log(z);
+template <class T> T lgamma_small(T z, T zm1, T zm2) noexcept {
+  using c = gamma_coefficients<T>;
+  constexpr T y_1_15 = 0.52815341949462890625;   // [1, 1.5], t = z - 1
+  constexpr T y_15_2 = 0.452017307281494140625;  // (1.5, 2), t = 2 - z
+  constexpr T y_2_3 = 0.158963680267333984375;   // [2, 3), t = z - 2
+  if (z < limits<T>::epsilon) return -std::log(z);
   if (zm1 == 0 || zm2 == 0) return 0;
   if (z > 2) {
-    double r = 0;
+    T r = 0;
     while (z >= 3) {  // ln Gamma(z) = ln(z - 1) + ln Gamma(z - 1)
       z -= 1;
       r += std::log(z);
     }
     zm2 = z - 2;
-    const double p = zm2 * (z + 1);
-    const double rat = evaluate_polynomial(f::lgamma_2_3_p, zm2) / evaluate_polynomial(f::lgamma_2_3_q, zm2);
+    const T p = zm2 * (z + 1);
+    const T rat = evaluate_polynomial(c::p_2_3, zm2) / evaluate_polynomial(c::q_2_3, zm2);
     return r + (p * y_2_3 + p * rat);
   }
-  double r = 0;
+  T r = 0;
   if (z < 1) {  // ln Gamma(z) = ln Gamma(z + 1) - ln z
     r = -std::log(z);
     zm2 = zm1;
@@ -148,49 +213,46 @@ inline double lgamma_small(double z, double zm1, double zm2) noexcept {
   }
   // On [1, 2] the prefix multiplies the numerator before the division by the
   // denominator, unlike [2, 3) above, where the quotient is formed first.
-  if (z <= 1.5) {
-    const double p = zm1 * zm2;
-    return r + (p * y_1_15 + p * evaluate_polynomial(f::lgamma_1_15_p, zm1) /
-                                 evaluate_polynomial(f::lgamma_1_15_q, zm1));
+  if (z <= T(1.5)) {
+    const T p = zm1 * zm2;
+    return r + (p * y_1_15 + p * evaluate_polynomial(c::p_1_15, zm1) /
+                                 evaluate_polynomial(c::q_1_15, zm1));
   }
-  const double p = zm2 * zm1;
-  return r + (p * y_15_2 + p * evaluate_polynomial(f::lgamma_15_2_p, -zm2) /
-                               evaluate_polynomial(f::lgamma_15_2_q, -zm2));
+  const T p = zm2 * zm1;
+  return r + (p * y_15_2 + p * evaluate_polynomial(c::p_15_2, -zm2) /
+                               evaluate_polynomial(c::q_15_2, -zm2));
 }
 
-// ln |Gamma(z)|; *sign receives the sign of Gamma(z) when asked for.
-inline double lgamma_core(double z, int* sign = nullptr) noexcept {
-  int s = 1;
-  double result;
-  if (z <= -root_epsilon) {
-    if (floor_of(z) == z) return pole_error<double>();
-    double t = reflection_sine(z);
-    if (t < 0) {
-      t = -t;
-    } else {
-      s = -1;
-    }
-    result = std::log(pi) - lgamma_core(-z) - std::log(t);
-  } else if (z < root_epsilon) {
-    if (z == 0) return pole_error<double>();
-    if (std::fabs(z) < reciprocal_max_value) {
+// ln |Gamma(z)|. The sign of Gamma(z) is known along the way (negative for
+// z in (-2k - 1, -2k)) but no caller asks for it.
+template <class T> T lgamma_core(T z) noexcept {
+  using k = limits<T>;
+  T result;
+  if (z <= -k::root_epsilon) {
+    if (floor_of(z) == z) return pole_error<T>();
+    T t = reflection_sine(z);
+    if (t < 0) t = -t;
+    result = std::log(k::pi) - lgamma_core(-z) - std::log(t);
+  } else if (z < k::root_epsilon) {
+    if (z == 0) return pole_error<T>();
+    if (std::fabs(z) < k::reciprocal_max_value) {
       result = -std::log(std::fabs(z));
     } else {
-      result = std::log(std::fabs(1 / z - euler_gamma));
+      result = std::log(std::fabs(1 / z - k::euler_gamma));
     }
-    if (z < 0) s = -1;
   } else if (z < 15) {
     result = lgamma_small(z, z - 1, z - 2);
   } else if (z < 100) {
     result = std::log(gamma_core(z));
   } else {
-    // Stirling-like form with the Lanczos sum as the correction. Once the
-    // main term exceeds 20/eps (z around 2.6e15) the correction, at most a
-    // few units, is below the result's last bit and is skipped.
-    result = (std::log(z + lanczos::g - 0.5) - 1) * (z - 0.5);
-    if (result * epsilon < 20) result += std::log(lanczos::sum_exp_g_scaled(z));
+    // Stirling-like form with the Lanczos sum as the correction; ln h takes
+    // the rounding error of h to first order. Once the main term exceeds
+    // 20/eps the correction, at most a few units, is below the result's last
+    // bit and is skipped.
+    const pair<T> h = lanczos_base(z);
+    result = (std::log(h.hi) + h.lo / h.hi - 1) * (z - T(0.5));
+    if (result * k::epsilon < 20) result += std::log(lanczos_sum_exp_g_scaled(z));
   }
-  if (sign) *sign = s;
   return result;
 }
 

@@ -1,5 +1,8 @@
-// log1p and expm1 in double, accurate near zero where log(1 + x) and
-// exp(x) - 1 cancel, and the sqrt(1 + t) - 1 routine built on both.
+// log1p and expm1, accurate near zero where log(1 + x) and exp(x) - 1
+// cancel, and the sqrt(1 + t) - 1 routine built on both. One algorithm for
+// double and long double; each width has its own coefficients (the long
+// double ones fitted for 64-bit significands by
+// tools/math/fit_rational_long_double.py) and its own limits.
 #ifndef TARVIK_MATH_SRC_LOG1P_EXPM1_HPP
 #define TARVIK_MATH_SRC_LOG1P_EXPM1_HPP
 
@@ -8,9 +11,40 @@
 
 #include "constants.hpp"
 #include "error_policy.hpp"
+#include "exact_arithmetic.hpp"
+#include "float_bits.hpp"
+#include "fitted_coefficients_long_double.hpp"
 #include "polynomial.hpp"
 
 namespace tarvik::math::detail {
+
+// x (1 - x/2 + P(x)/Q(x)) ~= log1p(x) and x Y + x N(x)/D(x) ~= expm1(x) on
+// |x| <= 0.5, coefficients lowest order first.
+template <class T> struct log1p_expm1_coefficients;
+
+template <> struct log1p_expm1_coefficients<double> {
+  static constexpr double log1p_p[] = {
+      1.5141069795941984e-17, 3.5495104378055055e-16, 0.3333333333333284, 0.9924906354336586,
+      1.1143969784156509,     0.5805293794926966,     0.13703234928513214, 0.011294864812099712};
+  static constexpr double log1p_q[] = {
+      1,                  3.72747190630115,    5.538794864972034,    4.159201143419005,
+      1.6423855110312755, 0.31706251443180916, 0.022665554431410242, -2.9252538135177775e-6};
+  static constexpr double expm1_y = 1.0281276702880859375;
+  static constexpr double expm1_n[] = {-0.028127670288085938, 0.5127818629906453,
+                                       -0.06310029069350198,  0.011638457975729296,
+                                       -0.00052143390687521,  2.1491399776965687e-5};
+  static constexpr double expm1_d[] = {1,                     -0.45442309511354756,
+                                       0.09085038957091171,   -0.010088963629815501,
+                                       0.0006300340747869227, -1.7976570003654403e-5};
+};
+
+template <> struct log1p_expm1_coefficients<long double> {
+  static constexpr const auto& log1p_p = fitted_long_double::log1p_p;
+  static constexpr const auto& log1p_q = fitted_long_double::log1p_q;
+  static constexpr long double expm1_y = 1.0281276702880859375L;
+  static constexpr const auto& expm1_n = fitted_long_double::expm1_p;
+  static constexpr const auto& expm1_d = fitted_long_double::expm1_q;
+};
 
 // The domain and pole tests every log1p starts with. Returns true and sets
 // `result` when x is outside the domain (x < -1) or at the pole (x == -1).
@@ -20,58 +54,98 @@ template <class T> bool log1p_out_of_domain(T x, T& result) noexcept {
   return false;
 }
 
+// x (1 - x/2 + ratio) as hi + lo: 1 - x/2 is exact as a pair, the sum with
+// the small ratio keeps its rounding error, and so does the product with x,
+// so that the caller rounds once.
+template <class T> pair<T> log1p_small_pair(T x, T ratio) noexcept {
+  const pair<T> head = fast_two_sum(T(1), -x / 2);
+  const pair<T> sum = fast_two_sum(head.hi, ratio);
+  const pair<T> prod = two_product(x, sum.hi);
+  return {prod.hi, prod.lo + x * (sum.lo + head.lo)};
+}
+
+// P(x)/Q(x) of log1p on |x| <= 0.5.
+template <class T> T log1p_ratio(T x) noexcept {
+  using c = log1p_expm1_coefficients<T>;
+  if (x < T(-0.25)) {
+    // Toward -1/2 the terms of P and Q cancel (their zeros and poles imitate
+    // the logarithm's branch point at -1): each loses a few bits in plain
+    // Horner, so the sums are carried in twice the precision here.
+    return evaluate_polynomial_compensated(c::log1p_p, x) /
+           evaluate_polynomial_compensated(c::log1p_q, x);
+  }
+  return evaluate_polynomial(c::log1p_p, x) / evaluate_polynomial(c::log1p_q, x);
+}
+
 // log1p by the library's own approximation, before any result check:
 // x (1 - x/2 + P(x)/Q(x)) on |x| <= 0.5, log(1 + x) beyond.
-inline double log1p_approximation(double x) noexcept {
-  double result;
+template <class T> T log1p_approximation(T x) noexcept {
+  T result;
   if (log1p_out_of_domain(x, result)) return result;
-  const double a = std::fabs(x);
-  if (a > 0.5) return std::log(1 + x);
-  if (a < epsilon) return x;
-  constexpr double p[] = {1.5141069795941984e-17, 3.5495104378055055e-16, 0.3333333333333284,
-                          0.9924906354336586,     1.1143969784156509,     0.5805293794926966,
-                          0.13703234928513214,    0.011294864812099712};
-  constexpr double q[] = {1,                   3.72747190630115,    5.538794864972034,
-                          4.159201143419005,   1.6423855110312755,  0.31706251443180916,
-                          0.022665554431410242, -2.9252538135177775e-6};
-  return x * (1 - x / 2 + evaluate_polynomial(p, x) / evaluate_polynomial(q, x));
+  const T a = std::fabs(x);
+  if (a > T(0.5)) {
+    // 1 + x keeps its rounding error (none below -1/2), which enters the
+    // logarithm to first order.
+    if (!is_finite_bits(x)) return std::log(x);
+    const pair<T> s = two_sum(T(1), x);
+    return std::log(s.hi) + s.lo / s.hi;
+  }
+  if (a < limits<T>::epsilon) return x;
+  const T ratio = log1p_ratio(x);
+  const pair<T> r = log1p_small_pair(x, ratio);
+  return r.hi + r.lo;
 }
 
 // The two log1p flavours the inverse hyperbolics can be built on.
 struct own_log1p {  // double and long double libraries
-  static double eval(double x) noexcept { return check_result(log1p_approximation(x)); }
+  template <class T> static T eval(T x) noexcept { return check_result(log1p_approximation(x)); }
 };
 struct platform_log1p {  // float library, and the double library's export
-  static double eval(double x) noexcept {
-    double result;
+  template <class T> static T eval(T x) noexcept {
+    T result;
     if (log1p_out_of_domain(x, result)) return result;
     return std::log1p(x);
   }
 };
 
+// log1p(hi + lo), for a value carried as hi + lo with |lo| far below |hi|:
+// above 1/2, where log1p is log(1 + x), the sum 1 + hi keeps its rounding
+// error and the tail enters to first order.
+template <class Log1p, class T> T log1p_of_pair(T hi, T lo) noexcept {
+  if (hi > T(0.5)) {
+    const pair<T> s = two_sum(T(1), hi);
+    return std::log(s.hi) + (s.lo + lo) / s.hi;
+  }
+  return Log1p::eval(hi) + lo / (1 + hi);
+}
+
 // e^x - 1: Y x + x N(x)/D(x) on |x| <= 0.5, with Y carrying the bulk of the
-// value; exp(x) - 1 beyond. Every x from 709 up overflows.
-inline double expm1_unchecked(double x) noexcept {
-  const double a = std::fabs(x);
-  if (a > 0.5) {
-    if (a >= log_max_value) {
-      if (x > 0) return overflow_error<double>(false);
+// value; exp(x) - 1 beyond. Every x from the overflow limit up overflows.
+//
+// x Y is formed exactly (Y has 24 significant bits, so the leading half of
+// x times Y is exact) and its tail joins the small term before the one
+// rounding of the final sum.
+template <class T> T expm1_unchecked(T x) noexcept {
+  using c = log1p_expm1_coefficients<T>;
+  const T a = std::fabs(x);
+  if (a > T(0.5)) {
+    if (a >= limits<T>::log_max_value) {
+      if (x > 0) return overflow_error<T>(false);
       return -1;
     }
     return std::exp(x) - 1;
   }
-  if (a < epsilon) return x;
-  constexpr double y = 1.0281276702880859375;
-  constexpr double n[] = {-0.028127670288085938, 0.5127818629906453,    -0.06310029069350198,
-                          0.011638457975729296,  -0.00052143390687521, 2.1491399776965687e-5};
-  constexpr double d[] = {1,                     -0.45442309511354756, 0.09085038957091171,
-                          -0.010088963629815501, 0.0006300340747869227, -1.7976570003654403e-5};
-  return x * y + x * evaluate_polynomial(n, x) / evaluate_polynomial(d, x);
+  if (a < limits<T>::epsilon) return x;
+  const pair<T> xs = split(x);
+  const T head = xs.hi * c::expm1_y;  // exact
+  const T tail = xs.lo * c::expm1_y;  // exact but for a last bit far below
+  const T small = x * evaluate_polynomial(c::expm1_n, x) / evaluate_polynomial(c::expm1_d, x);
+  return head + (tail + small);
 }
 
 // sqrt(1 + t) - 1 for t >= -1, without the cancellation near t = 0.
-template <class Log1p> double sqrt1pm1(double t) noexcept {
-  if (std::fabs(t) > 0.75) return std::sqrt(1 + t) - 1;
+template <class Log1p, class T> T sqrt1pm1(T t) noexcept {
+  if (std::fabs(t) > T(0.75)) return std::sqrt(1 + t) - 1;
   return check_result(expm1_unchecked(Log1p::eval(t) / 2));
 }
 

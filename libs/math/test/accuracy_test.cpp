@@ -1,7 +1,8 @@
 // Accuracy bounds on a fixed subset of the accuracy tool's sample points
-// (reference_points.inc: exact values from MPFR, as hi + lo). The bounds are
-// the measured maxima of the full sample with a little headroom, so that a
-// change that loses accuracy fails here.
+// (reference_points.inc: exact values from MPFR, as hi + lo; the long double
+// points cover the whole 80-bit range). The bounds are the accuracy targets,
+// or the measured maxima of the full sample with a little headroom where a
+// target is not met, so that a change that loses accuracy fails here.
 #include <cmath>
 #include <cstring>
 
@@ -13,22 +14,20 @@ namespace {
 
 struct reference_point {
   const char* name;
-  char width;  // 'd': double and long double functions; 'f': float functions
-  double x, y, hi, lo;
+  char width;  // 'd': double, 'l': long double, 'f': float functions
+  long double x, y, hi, lo;
 };
 
 const reference_point points[] = {
 #include "reference_points.inc"
 };
 
-// Largest error allowed, in ulps of the result width (the long double forms
-// compute in double and are measured in double ulps).
+// Largest error allowed, in ulps of the result width.
 struct bound { const char* name; double as_double, as_long_double, as_float; };
 const bound bounds[] = {
-    {"acosh", 2.5, 2.5, 1},  {"asinh", 2.5, 2.5, 1}, {"atanh", 2.5, 2.5, 1},
-    {"cbrt", 3.2, 3.2, 1},   {"erf", 2.2, 2.2, 1},   {"erfc", 3.3, 3.3, 1},
-    {"expm1", 1.8, 1.8, 1},  {"log1p", 1, 2.6, 1},   {"tgamma", 12, 12, 1},
-    {"lgamma", 11, 11, 1},   {"hypot", 1.8, 1.8, 2}, {"round", 0, 0, 0},
+    {"acosh", 2, 3, 1},    {"asinh", 2.5, 3, 1},  {"atanh", 2.3, 3, 1},  {"cbrt", 1, 2, 1},
+    {"erf", 2.2, 2, 1},    {"erfc", 2.3, 3, 1},   {"expm1", 1.2, 2, 1},  {"log1p", 1, 2, 1},
+    {"tgamma", 6, 12, 1},  {"lgamma", 4, 8, 1},   {"hypot", 1, 2, 2},    {"round", 0, 0, 0},
     {"trunc", 0, 0, 0},
 };
 
@@ -54,22 +53,21 @@ const subject subjects[] = {
 };
 #undef TARVIK_UNARY
 
-// The long double result is measured at double precision, like the others.
-long double call(const char* name, char width, double x, double y) {
+long double call(const char* name, char width, long double x, long double y) {
   for (const subject& s : subjects) {
     if (std::strcmp(s.name, name) != 0) continue;
     if (width == 'f') return s.f(static_cast<float>(x), static_cast<float>(y));
-    if (width == 'l') return static_cast<double>(s.l(x, y));
-    return s.d(x, y);
+    if (width == 'l') return s.l(x, y);
+    return s.d(static_cast<double>(x), static_cast<double>(y));
   }
   ADD_FAILURE() << "no such function: " << name;
   return NAN;
 }
 
 // |got - (hi + lo)| in ulps of a format with `digits` significand bits.
-double ulp_error(long double got, double hi, double lo, int digits) {
+double ulp_error(long double got, long double hi, long double lo, int digits) {
   if (!std::isfinite(got)) return INFINITY;
-  const long double diff = (got - static_cast<long double>(hi)) - lo;
+  const long double diff = (got - hi) - lo;
   return static_cast<double>(std::fabs(std::ldexp(diff, digits - 1 - std::ilogb(hi))));
 }
 
@@ -81,16 +79,15 @@ TEST(Accuracy, FixedPointsStayWithinTheMeasuredBounds) {
       if (std::strcmp(candidate.name, p.name) == 0) b = &candidate;
     }
     ASSERT_NE(b, nullptr) << p.name;
-    const char widths[2] = {p.width, p.width == 'd' ? 'l' : '\0'};
-    for (char w : widths) {
-      if (w == '\0') continue;
-      const double limit = w == 'f' ? b->as_float : w == 'l' ? b->as_long_double : b->as_double;
-      const double err = ulp_error(call(p.name, w, p.x, p.y), p.hi, p.lo, w == 'f' ? 24 : 53);
-      EXPECT_LE(err, limit) << p.name << " width " << w << " at x = " << p.x << ", y = " << p.y;
-      ++checked;
-    }
+    const double limit = p.width == 'f' ? b->as_float : p.width == 'l' ? b->as_long_double
+                                                                         : b->as_double;
+    const int digits = p.width == 'f' ? 24 : p.width == 'l' ? 64 : 53;
+    const double err = ulp_error(call(p.name, p.width, p.x, p.y), p.hi, p.lo, digits);
+    EXPECT_LE(err, limit) << p.name << " width " << p.width << " at x = " << p.x
+                          << ", y = " << p.y;
+    ++checked;
   }
-  EXPECT_GT(checked, 3000);
+  EXPECT_GT(checked, 4000);
 }
 
 }  // namespace

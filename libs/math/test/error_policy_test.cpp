@@ -24,7 +24,10 @@ constexpr double dmax = std::numeric_limits<double>::max();
 constexpr float fmax_ = std::numeric_limits<float>::max();
 constexpr long double lmax = std::numeric_limits<long double>::max();
 
-enum class expect { quiet_nan, plus_inf, minus_inf, plus_zero, subnormal_double, subnormal_float, exact };
+enum class expect {
+  quiet_nan, plus_inf, minus_inf, plus_zero, subnormal_double, subnormal_float,
+  subnormal_long_double, normal, exact
+};
 
 struct row {
   std::string call;
@@ -48,9 +51,11 @@ void check(const std::vector<row>& rows) {
       case expect::subnormal_double:
         EXPECT_EQ(std::fpclassify(static_cast<double>(v)), FP_SUBNORMAL) << v;
         break;
+      case expect::subnormal_long_double: EXPECT_EQ(std::fpclassify(v), FP_SUBNORMAL) << v; break;
       case expect::subnormal_float:
         EXPECT_EQ(std::fpclassify(static_cast<float>(v)), FP_SUBNORMAL) << v;
         break;
+      case expect::normal: EXPECT_EQ(std::fpclassify(v), FP_NORMAL) << v; break;
       case expect::exact: EXPECT_EQ(v, r.value); break;
     }
   }
@@ -100,7 +105,9 @@ TEST(ErrorPolicy, OverflowSetsErangeAndReturnsSignedInfinity) {
       {"atanh(-1)", [] { return tarvik_atanh(-1.0); }, ERANGE, expect::minus_inf},
       {"atanhf(1)", [] { return tarvik_atanhf(1.0f); }, ERANGE, expect::plus_inf},
       {"expm1(709)", [] { return tarvik_expm1(709.0); }, ERANGE, expect::plus_inf},
-      {"expm1l(709.5)", [] { return tarvik_expm1l(709.5L); }, ERANGE, expect::plus_inf},
+      {"expm1l(11356.5)", [] { return tarvik_expm1l(11356.5L); }, ERANGE, expect::plus_inf},
+      {"tgammal(1756)", [] { return tarvik_tgammal(1756.0L); }, ERANGE, expect::plus_inf},
+      {"tgammal(1e-4940)", [] { return tarvik_tgammal(1e-4940L); }, ERANGE, expect::plus_inf},
       {"expm1f(89)", [] { return tarvik_expm1f(89.0f); }, ERANGE, expect::plus_inf},
       {"acosh(+inf)", [] { return tarvik_acosh(inf); }, ERANGE, expect::plus_inf},
       {"acoshf(+inf)", [] { return tarvik_acoshf(INFINITY); }, ERANGE, expect::plus_inf},
@@ -127,16 +134,20 @@ TEST(ErrorPolicy, UnderflowToZeroSetsErangeAndReturnsPlusZero) {
       {"tgamma(-200.5)", [] { return tarvik_tgamma(-200.5); }, ERANGE, expect::plus_zero},
       {"tgammaf(-40.5)", [] { return tarvik_tgammaf(-40.5f); }, ERANGE, expect::plus_zero},
       {"erfcf(11)", [] { return tarvik_erfcf(11.0f); }, ERANGE, expect::plus_zero},
-      {"tgammal(-200.5)", [] { return tarvik_tgammal(-200.5L); }, ERANGE, expect::plus_zero},
+      {"tgammal(-1800.5)", [] { return tarvik_tgammal(-1800.5L); }, ERANGE, expect::plus_zero},
   });
 }
 
 TEST(ErrorPolicy, SubnormalResultsSetErangeAndAreReturned) {
   check({
       {"erfc(27)", [] { return tarvik_erfc(27.0); }, ERANGE, expect::subnormal_double},
-      {"erfcl(27)", [] { return tarvik_erfcl(27.0L); }, ERANGE, expect::subnormal_double},
+      {"erfcl(106.6)", [] { return tarvik_erfcl(106.6L); }, ERANGE, expect::subnormal_long_double},
       {"erfcf(9.5)", [] { return tarvik_erfcf(9.5f); }, ERANGE, expect::subnormal_float},
-      {"log1pl(1e-310)", [] { return tarvik_log1pl(1e-310L); }, ERANGE, expect::subnormal_double},
+      {"log1pl(1e-4940)", [] { return tarvik_log1pl(1e-4940L); }, ERANGE,
+       expect::subnormal_long_double},
+      {"erfl(1e-4940)", [] { return tarvik_erfl(1e-4940L); }, ERANGE, expect::subnormal_long_double},
+      {"tgammal(-1754.52)", [] { return tarvik_tgammal(-1754.52L); }, ERANGE,
+       expect::subnormal_long_double},
       {"expm1(1e-310)", [] { return tarvik_expm1(1e-310); }, ERANGE, expect::subnormal_double},
       {"asinhf(1e-40)", [] { return tarvik_asinhf(1e-40f); }, ERANGE, expect::subnormal_float},
       {"tgamma(-170.6)", [] { return tarvik_tgamma(-170.6); }, ERANGE, expect::subnormal_double},
@@ -188,8 +199,14 @@ TEST(ErrorPolicy, NanArgumentsFollowEachFunctionsRule) {
 
 TEST(ErrorPolicy, SuccessfulCallsLeaveErrnoAsItWas) {
   check({
-      {"acosh(2)", [] { return tarvik_acosh(2.0); }, untouched, expect::exact, tarvik_acosh(2.0)},
-      {"erf(0.3)", [] { return tarvik_erf(0.3); }, untouched, expect::exact, tarvik_erf(0.3)},
+      {"acosh(2)", [] { return tarvik_acosh(2.0); }, untouched, expect::normal},
+      {"erf(0.3)", [] { return tarvik_erf(0.3); }, untouched, expect::normal},
+      // Below and above the double range, normal long double results.
+      {"erfcl(27)", [] { return tarvik_erfcl(27.0L); }, untouched, expect::normal},
+      {"expm1l(709.5)", [] { return tarvik_expm1l(709.5L); }, untouched, expect::normal},
+      {"tgammal(-200.5)", [] { return tarvik_tgammal(-200.5L); }, untouched, expect::normal},
+      {"hypotl(1.5e308, 1.5e308)", [] { return tarvik_hypotl(1.5e308L, 1.5e308L); }, untouched,
+       expect::normal},
       {"erfc(30)", [] { return tarvik_erfc(30.0); }, untouched, expect::plus_zero},
       {"erfc(-27.5)", [] { return tarvik_erfc(-27.5); }, untouched, expect::exact, 2.0},
       {"erfc(27.5)", [] { return tarvik_erfc(27.5); }, untouched, expect::plus_zero},

@@ -57,7 +57,7 @@ const char* long_named_function_name() {
            "namespace_name_of_sixty_characters_to_make_a_very_long_name_3::"
            "namespace_name_of_sixty_characters_to_make_a_very_long_name_4::"
            "namespace_name_of_sixty_characters_to_make_a_very_long_name_5::"
-           "function_at_the_end(int)";
+           "function_at_the_end";
 }
 
 }  // namespace chain_fixture

@@ -15,8 +15,8 @@ struct captured {
 // frames[1] in chain_inner, frames[2] in chain_middle, frames[3] in chain_outer.
 captured capture_through_chain();
 
-// The entry address of a function whose demangled name is longer than 255
-// characters, and that name.
+// The entry address of a function whose qualified name is longer than 255
+// characters, and that name (without its parameter list, "(int)").
 const void* long_named_function_address();
 const char* long_named_function_name();
 

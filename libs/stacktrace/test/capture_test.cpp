@@ -1,6 +1,5 @@
 // Capture through the unwinder: what index 0 is, how skip and capacity cut
 // the walk, and the dump forms that write nothing.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +8,8 @@
 #include <string>
 
 #include <tarvik/stacktrace.hpp>
+
+#include "stacktrace_platform_support.hpp"
 
 namespace {
 
@@ -35,11 +36,7 @@ __attribute__((noinline)) capture_result capture_from_here(std::size_t capacity,
 TEST(StacktraceCapture, IndexZeroLiesInsideCollect) {
     const capture_result r = capture_from_here(buffer_size, 0);
     ASSERT_GE(r.count, 3u);
-    Dl_info info{};
-    ASSERT_NE(dladdr(r.frames[0], &info), 0);
-    ASSERT_NE(info.dli_sname, nullptr);
-    EXPECT_NE(std::string(info.dli_sname).find("this_thread_frames7collect"), std::string::npos)
-        << info.dli_sname;
+    EXPECT_TRUE(lies_in_collect(r.frames[0])) << r.frames[0];
     // Frame 2 is the return into this test from capture_from_here.
     EXPECT_EQ(r.frames[2], r.return_address);
 }
@@ -89,7 +86,7 @@ TEST(StacktraceCapture, DumpWritesNothing) {
     const capture_result r = capture_from_here(buffer_size, 0);
     const auto path = std::filesystem::temp_directory_path() / "tarvik_stacktrace_dump_test.bin";
     std::filesystem::remove(path);
-    EXPECT_EQ(tarvik::stacktrace::detail::dump(path.c_str(), r.frames, r.count), 0u);
+    EXPECT_EQ(tarvik::stacktrace::detail::dump(path.string().c_str(), r.frames, r.count), 0u);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(tarvik::stacktrace::detail::dump(static_cast<void*>(stdout), r.frames, r.count), 0u);
     EXPECT_EQ(tarvik::stacktrace::detail::dump(static_cast<void*>(nullptr), nullptr, 0), 0u);

@@ -4,11 +4,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
-#include <set>
 #include <string>
 
 #include <tarvik/stacktrace.hpp>
+
+#include "stacktrace_platform_support.hpp"
 
 namespace {
 
@@ -35,27 +35,9 @@ TEST(StacktraceNoop, DumpWritesNothing) {
     const auto path = std::filesystem::temp_directory_path() / "tarvik_stacktrace_noop_dump.bin";
     std::filesystem::remove(path);
     const void* frames[1] = {nullptr};
-    EXPECT_EQ(st::detail::dump(path.c_str(), frames, 1), 0u);
+    EXPECT_EQ(st::detail::dump(path.string().c_str(), frames, 1), 0u);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(st::detail::dump(static_cast<void*>(stdout), frames, 1), 0u);
-}
-
-struct pipe_closer {
-    void operator()(FILE* f) const noexcept { pclose(f); }
-};
-
-// The defined dynamic symbols of a shared library, with their versions.
-std::set<std::string> exported_symbols(const char* library) {
-    std::set<std::string> names;
-    const std::string command = std::string("nm -D --defined-only --format=posix '") + library + "'";
-    std::unique_ptr<FILE, pipe_closer> pipe(popen(command.c_str(), "r"));
-    if (!pipe) return names;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe.get())) {
-        const std::string text(line);
-        names.insert(text.substr(0, text.find(' ')));
-    }
-    return names;
 }
 
 TEST(StacktraceNoop, ExportsTheSameSymbolsAsTheSymbolisingLibrary) {

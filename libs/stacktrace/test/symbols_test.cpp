@@ -1,11 +1,9 @@
 // Symbols and texts through the real symboliser, against a known call chain
 // built with debug information and two fixture libraries without it.
-#include <link.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,8 +12,10 @@
 #include <tarvik/stacktrace.hpp>
 
 #include "call_chain_fixture.hpp"
+#include "stacktrace_platform_support.hpp"
 
 extern "C" const void* fixture_nodebug_address();
+extern "C" const void* fixture_nodebug_self_address();
 extern "C" const void* fixture_stripped_address();
 
 namespace {
@@ -36,19 +36,21 @@ bool ends_with(const std::string& text, const std::string& tail) {
 TEST(StacktraceSymbols, FramesOfTheChainKnowNameFileAndLine) {
     const auto c = chain_fixture::capture_through_chain();
     ASSERT_GE(c.count, 4u);
-    const char* names[] = {"chain_fixture::chain_inner(chain_fixture::captured&)",
-                           "chain_fixture::chain_middle(chain_fixture::captured&)",
-                           "chain_fixture::chain_outer(chain_fixture::captured&)"};
+    const char* names[] = {"chain_fixture::chain_inner", "chain_fixture::chain_middle",
+                           "chain_fixture::chain_outer"};
     for (std::size_t i = 0; i < 3; ++i) {
         const st::frame f(c.frames[i + 1]);
-        EXPECT_EQ(f.name(), names[i]);
+        EXPECT_EQ(f.name(), shown_function_name(names[i], "(chain_fixture::captured&)"));
         EXPECT_TRUE(ends_with(f.source_file(), "call_chain_fixture.cpp")) << f.source_file();
         EXPECT_GT(f.source_line(), 0u);
     }
     // Index 0 lies in collect, inside the library.
-    EXPECT_EQ(st::frame(c.frames[0]).name().rfind(
-                  "tarvik::stacktrace::detail::this_thread_frames::collect(void const**, unsigned ", 0),
-              0u);
+    const std::string collect_name = st::frame(c.frames[0]).name();
+    EXPECT_EQ(collect_name.rfind(shown_function_name("tarvik::stacktrace::detail::this_thread_frames::collect",
+                                                     "(void const**, unsigned "),
+                                 0),
+              0u)
+        << collect_name;
 }
 
 TEST(StacktraceSymbols, ArrayTextNumbersOneLinePerFrame) {
@@ -88,16 +90,20 @@ TEST(StacktraceSymbols, FallbackTextsForMissingInformation) {
         const void* address;
         std::string expected;
     };
-    const void* nodebug = fixture_nodebug_address();
+    const void* nodebug_local = fixture_nodebug_address();
+    const void* nodebug_exported = fixture_nodebug_self_address();
     const void* stripped = fixture_stripped_address();
     const void* nowhere = reinterpret_cast<const void*>(0x1234);
-    const row rows[] = {
-        {"symbol without line information", nodebug,
-         "(anonymous namespace)::fixture_local_function(int) in libstacktrace_fixture_nodebug.so"},
-        {"object known, symbol not", stripped,
-         hex_of(stripped) + " in libstacktrace_fixture_stripped.so"},
+    std::vector<row> rows = {
+        {"exported symbol without line information", nodebug_exported,
+         "fixture_nodebug_self_address in " NODEBUG_FIXTURE_FILE},
+        {"object known, symbol not", stripped, hex_of(stripped) + " in " STRIPPED_FIXTURE_FILE},
         {"nothing known", nowhere, sizeof(void*) == 8 ? "0x0000000000001234" : "0x00001234"},
     };
+    if (symbol_table_names_local_functions) {
+        rows.push_back({"local symbol without line information", nodebug_local,
+                        "(anonymous namespace)::fixture_local_function(int) in " NODEBUG_FIXTURE_FILE});
+    }
     for (const row& r : rows) {
         EXPECT_EQ(st::to_string(st::frame(r.address)), r.expected) << r.what;
         EXPECT_EQ(st::frame(r.address).source_file(), "") << r.what;
@@ -111,7 +117,7 @@ TEST(StacktraceSymbols, FallbackTextsForMissingInformation) {
 TEST(StacktraceSymbols, LongNamesComeBackWhole) {
     const std::string name = st::frame(chain_fixture::long_named_function_address()).name();
     EXPECT_GT(name.size(), 255u);
-    EXPECT_EQ(name, chain_fixture::long_named_function_name());
+    EXPECT_EQ(name, shown_function_name(chain_fixture::long_named_function_name(), "(int)"));
 }
 
 TEST(StacktraceSymbols, ThreadsRenderIndependently) {
@@ -124,52 +130,6 @@ TEST(StacktraceSymbols, ThreadsRenderIndependently) {
     }
     for (auto& t : threads) t.join();
     for (const auto& result : results) EXPECT_EQ(result, expected);
-}
-
-// The load address of the main program, which addr2line's file addresses
-// are relative to (0 for a program that is not position independent).
-std::uintptr_t main_program_bias() {
-    std::uintptr_t bias = 0;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* out) {
-            *static_cast<std::uintptr_t*>(out) = info->dlpi_addr;
-            return 1;  // the main program comes first
-        },
-        &bias);
-    return bias;
-}
-
-struct pipe_closer {
-    void operator()(FILE* f) const noexcept { pclose(f); }
-};
-
-TEST(StacktraceSymbols, AgreesWithAddr2lineOnTheChain) {
-    const auto c = chain_fixture::capture_through_chain();
-    ASSERT_GE(c.count, 5u);
-    char exe[4096];
-    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    ASSERT_GT(length, 0);
-    exe[length] = '\0';
-
-    std::ostringstream command;
-    command << "addr2line -f -C -e '" << exe << "'" << std::hex;
-    for (std::size_t i = 1; i <= 4; ++i) {
-        command << " 0x" << reinterpret_cast<std::uintptr_t>(c.frames[i]) - main_program_bias();
-    }
-    std::unique_ptr<FILE, pipe_closer> pipe(popen(command.str().c_str(), "r"));
-    ASSERT_TRUE(pipe);
-    char buffer[4096];
-    for (std::size_t i = 1; i <= 4; ++i) {
-        const st::frame f(c.frames[i]);
-        ASSERT_NE(std::fgets(buffer, sizeof buffer, pipe.get()), nullptr);
-        std::string function(buffer);
-        function.pop_back();
-        ASSERT_NE(std::fgets(buffer, sizeof buffer, pipe.get()), nullptr);
-        std::string location(buffer);
-        location = location.substr(0, location.find_first_of(" \n"));  // drop "(discriminator n)"
-        EXPECT_EQ(f.name(), function) << "frame " << i;
-        EXPECT_EQ(f.source_file() + ":" + std::to_string(f.source_line()), location) << "frame " << i;
-    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The operating-system services of the registry's lock and of the handle
 // owner, and nothing else. The logic includes only this header. Functions
-// never throw; those that can fail return 0 or an errno value.
+// never throw; those that can fail return 0 or the system's error value
+// (errno on POSIX, GetLastError on Windows).
 #ifndef TARVIK_LIBS_TYPE_ERASURE_SRC_PLATFORM_HPP
 #define TARVIK_LIBS_TYPE_ERASURE_SRC_PLATFORM_HPP
 
@@ -20,22 +21,24 @@ enum class semaphore : int { wake = 0, writer = 1 };
 
 constexpr std::uint32_t semaphore_max = 0x7FFFFFFF;
 
-// Creates a pair in `*out`; 0 or an errno value.
+// Creates a pair in `*out`; 0 or an error value.
 int create_semaphores(semaphore_pair** out) noexcept;
 void close_semaphores(semaphore_pair* pair) noexcept;
 
 // Adds `count` units to one semaphore and wakes its sleepers; a release past
-// `semaphore_max` fails with EOVERFLOW and changes nothing.
+// `semaphore_max` fails and changes nothing (EOVERFLOW on POSIX,
+// ERROR_TOO_MANY_POSTS on Windows).
 int release_semaphore(semaphore_pair* pair, semaphore which, std::uint32_t count) noexcept;
 // Sleeps until the semaphore has a unit, and takes it.
 void wait_semaphore(semaphore_pair* pair, semaphore which) noexcept;
 // Sleeps until both semaphores have a unit, and takes one of each.
 void wait_both_semaphores(semaphore_pair* pair) noexcept;
 
-// File-descriptor handles: a duplicate that is not inherited across exec
-// and never the null handle; and closing. 0 or an errno value.
+// Handles (file descriptors on POSIX, system handles on Windows): a
+// duplicate with the same access that child processes do not inherit and
+// that is never the null handle; and closing. 0 or an error value.
 int duplicate_handle(win32::handle h, win32::handle* out) noexcept;
-void close_handle(win32::handle h) noexcept;
+int close_handle(win32::handle h) noexcept;
 
 // Test seams. Only tests call these.
 //

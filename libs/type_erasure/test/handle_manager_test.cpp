@@ -1,9 +1,6 @@
-// The handle owner over real file descriptors; closes are observed through
-// the platform seam.
+// The handle owner over real system handles (the two ends of a pipe); closes
+// are observed through the platform seam.
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <vector>
@@ -12,91 +9,93 @@
 #include <tarvik/type_erasure/thread_errors.hpp>
 
 #include "../src/platform.hpp"
+#include "handle_support.hpp"
 
-using tarvik::detail::win32::fd_to_handle;
 using tarvik::detail::win32::handle;
 using tarvik::detail::win32::handle_manager;
-using tarvik::detail::win32::handle_to_fd;
 namespace platform = tarvik::type_erasure::detail::platform;
+namespace hs = handle_support;
 
 namespace {
+
+const handle all_ones = reinterpret_cast<handle>(static_cast<std::intptr_t>(-1));
 
 std::vector<std::intptr_t> closed;
 void record(platform::event what, std::intptr_t value) {
     if (what == platform::event::close_handle) closed.push_back(value);
 }
-
-bool is_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
+std::intptr_t value_of(handle h) { return reinterpret_cast<std::intptr_t>(h); }
 
 struct handles : ::testing::Test {
-    int fds[2] = {-1, -1};
+    hs::pipe_ends pipe;
     void SetUp() override {
-        ASSERT_EQ(pipe(fds), 0);
+        pipe = hs::make_pipe();
+        ASSERT_NE(pipe.read_end, nullptr);
         closed.clear();
         platform::set_observer(&record);
     }
     void TearDown() override {
         platform::set_observer(nullptr);
-        for (int fd : fds) if (is_open(fd)) close(fd);
+        for (handle h : {pipe.read_end, pipe.write_end}) if (hs::is_open(h)) hs::close_quietly(h);
     }
 };
 
 }  // namespace
 
-TEST_F(handles, the_owner_closes_its_descriptor_and_nothing_else) {
-    { handle_manager h(fd_to_handle(fds[0])); EXPECT_FALSE(!h); }
-    EXPECT_FALSE(is_open(fds[0]));
+TEST_F(handles, the_owner_closes_its_handle_and_nothing_else) {
+    { handle_manager h(pipe.read_end); EXPECT_FALSE(!h); }
+    EXPECT_FALSE(hs::is_open(pipe.read_end));
 
     { handle_manager empty; EXPECT_TRUE(!empty); }
     {
-        handle_manager all_ones(fd_to_handle(-1));
-        EXPECT_FALSE(!all_ones) << "all ones is not null";
+        handle_manager ones(all_ones);
+        EXPECT_FALSE(!ones) << "all ones is not null";
     }
     {
-        handle_manager h(fd_to_handle(fds[1]));
-        EXPECT_EQ(h.release(), fd_to_handle(fds[1]));
+        handle_manager h(pipe.write_end);
+        EXPECT_EQ(h.release(), pipe.write_end);
         EXPECT_TRUE(!h);
     }
-    EXPECT_TRUE(is_open(fds[1])) << "a released handle is not closed";
-    EXPECT_EQ(closed, std::vector<std::intptr_t>{fds[0]});
+    EXPECT_TRUE(hs::is_open(pipe.write_end)) << "a released handle is not closed";
+    EXPECT_EQ(closed, std::vector<std::intptr_t>{value_of(pipe.read_end)});
 }
 
 TEST_F(handles, assignment_closes_the_old_handle_and_owns_the_new_one) {
-    handle_manager h(fd_to_handle(fds[0]));
-    h = fd_to_handle(fds[0]);  // the same handle again stays open
-    EXPECT_TRUE(is_open(fds[0]));
-    h = fd_to_handle(fds[1]);
-    EXPECT_FALSE(is_open(fds[0]));
-    EXPECT_EQ(static_cast<handle>(h), fd_to_handle(fds[1]));
+    handle_manager h(pipe.read_end);
+    h = pipe.read_end;  // the same handle again stays open
+    EXPECT_TRUE(hs::is_open(pipe.read_end));
+    h = pipe.write_end;
+    EXPECT_FALSE(hs::is_open(pipe.read_end));
+    EXPECT_EQ(static_cast<handle>(h), pipe.write_end);
     h = nullptr;
-    EXPECT_FALSE(is_open(fds[1]));
+    EXPECT_FALSE(hs::is_open(pipe.write_end));
 }
 
 TEST_F(handles, swap_exchanges_ownership) {
-    handle_manager a(fd_to_handle(fds[0]));
+    handle_manager a(pipe.read_end);
     handle_manager b;
     a.swap(b);
     EXPECT_TRUE(!a);
-    EXPECT_EQ(handle_to_fd(b), fds[0]);
+    EXPECT_EQ(static_cast<handle>(b), pipe.read_end);
 }
 
-TEST_F(handles, duplicate_gives_an_independent_close_on_exec_descriptor) {
-    handle_manager h(fd_to_handle(fds[1]));
-    handle_manager copy(h.duplicate());
-    int fd = handle_to_fd(copy);
-    EXPECT_NE(fd, fds[1]);
-    EXPECT_GT(fd, 0);
-    EXPECT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
-    ASSERT_EQ(write(fd, "x", 1), 1);  // the same pipe
+TEST_F(handles, duplicate_gives_an_independent_handle_that_children_do_not_inherit) {
+    handle_manager copy;
+    {
+        handle_manager original(pipe.write_end);
+        copy = original.duplicate();
+        EXPECT_NE(static_cast<handle>(copy), pipe.write_end);
+        EXPECT_FALSE(!copy);
+        EXPECT_FALSE(hs::is_inheritable(copy));
+    }
+    EXPECT_FALSE(hs::is_open(pipe.write_end));
+    ASSERT_TRUE(hs::write_byte(copy, 'x')) << "the copy outlives the original";
     char c = 0;
-    ASSERT_EQ(read(fds[0], &c, 1), 1);
+    ASSERT_TRUE(hs::read_byte(pipe.read_end, &c));
     EXPECT_EQ(c, 'x');
 }
 
 TEST_F(handles, a_failed_duplicate_throws_thread_resource_error) {
-    handle_manager empty;
-    handle_manager all_ones(fd_to_handle(-1));
-    handle_manager h(fd_to_handle(fds[0]));
     auto expect_failure = [](const handle_manager& m) {
         try {
             (void)m.duplicate();
@@ -105,8 +104,22 @@ TEST_F(handles, a_failed_duplicate_throws_thread_resource_error) {
             EXPECT_EQ(e.code().value(), EAGAIN);
         }
     };
+    handle_manager empty;
     expect_failure(empty);
-    expect_failure(all_ones);
+    handle_manager h(pipe.read_end);
     platform::fail_next_creation(EMFILE);
     expect_failure(h);
+    EXPECT_TRUE(hs::is_open(pipe.read_end));
+}
+
+TEST_F(handles, a_closed_handle_fails_duplication_and_a_second_close_with_the_system_code) {
+    handle gone = pipe.read_end;
+    ASSERT_EQ(platform::close_handle(gone), 0);
+    handle out = nullptr;
+    EXPECT_EQ(platform::duplicate_handle(gone, &out), hs::invalid_handle_error);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(platform::close_handle(gone), hs::invalid_handle_error);
+    handle_manager owner(gone);
+    EXPECT_THROW((void)owner.duplicate(), tarvik::thread_resource_error);
+    owner.release();
 }

@@ -2,7 +2,7 @@
 //
 // `synchronized_pool_resource`: the pool resource of
 // unsynchronized_pool_resource.hpp, for sharing between threads. Each object
-// has its own mutex, held for the whole of every `allocate`, `deallocate`
+// has its own lock, held for the whole of every `allocate`, `deallocate`
 // and `release()` (upstream calls included), so its upstream is only ever
 // called by one thread at a time. The queries (documented in
 // detail/pool_resource_base.hpp) take no lock: call them when no other
@@ -16,12 +16,12 @@
 #define TARVIK_CONTAINER_PMR_SYNCHRONIZED_POOL_RESOURCE_HPP
 
 #include <tarvik/container/config.hpp>
+#include <tarvik/container/pmr/detail/pool_lock.hpp>
 #include <tarvik/container/pmr/detail/pool_resource_base.hpp>
 #include <tarvik/container/pmr/memory_resource.hpp>
 #include <tarvik/container/pmr/pool_options.hpp>
 
 #include <cstddef>
-#include <mutex>
 
 namespace tarvik::container::pmr {
 
@@ -52,7 +52,7 @@ protected:
     void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override;
 
 private:
-    std::mutex m_lock;  // held for each allocate, deallocate and release
+    detail::pool_lock m_lock;  // held for each allocate, deallocate and release
 };
 
 }  // namespace tarvik::container::pmr

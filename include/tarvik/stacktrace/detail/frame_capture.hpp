@@ -24,8 +24,12 @@ struct this_thread_frames {
     // `skip` deeper than the stack).
     //
     // Never throws; allocates nothing itself (the walk follows the unwind
-    // tables of the loaded objects). Thread-safe: each thread walks its own
-    // stack.
+    // tables of the loaded objects; on Windows it is the system's
+    // RtlCaptureStackBackTrace). Thread-safe: each thread walks its own
+    // stack. On 32-bit Windows the system's walk follows the frame-pointer
+    // chain: code compiled without frame pointers (-fomit-frame-pointer, the
+    // default at -O1 and above) shows fewer frames there, so build with
+    // -fno-omit-frame-pointer for complete traces.
     TARVIK_STACKTRACE_DECL static std::size_t collect(const void** buffer, std::size_t capacity,
                                                       std::size_t skip) noexcept;
 };

@@ -1,5 +1,5 @@
 // The lock pool's platform layer on POSIX: pthread mutexes and condition
-// variables, sched_yield, malloc, atexit, and the futex for address waiting.
+// variables, sched_yield, and the futex for address waiting.
 #include "../platform.hpp"
 
 #include <linux/futex.h>
@@ -7,18 +7,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
 
 namespace tarvik::atomics::detail::platform {
 namespace {
-
-std::atomic<int> failing_allocations{0};
-std::atomic<bool> wait_functions_hidden{false};
 
 // The time-out value that means "no time limit" in the address-waiting
 // contract.
@@ -68,34 +63,19 @@ void wake_all(condition& c) noexcept { pthread_cond_broadcast(&c.cond); }
 
 void yield() noexcept { sched_yield(); }
 
-bool allocation_should_fail() noexcept {
-    int n = failing_allocations.load(std::memory_order_relaxed);
-    while (n > 0) {
-        if (failing_allocations.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) return true;
-    }
-    return false;
-}
-
-void* allocate(std::size_t bytes) noexcept {
-    if (allocation_should_fail()) return nullptr;
-    return std::malloc(bytes);
-}
-void release(void* block) noexcept { std::free(block); }
-
-int at_exit(void (*routine)()) noexcept { return std::atexit(routine) == 0 ? 0 : ENOMEM; }
-
 bool find_address_wait_functions(wait_on_address_t* wait, wake_by_address_t* wake_single,
                                  wake_by_address_t* wake_all) noexcept {
-    if (wait_functions_hidden.load(std::memory_order_relaxed)) return false;
+    if (address_wait_functions_hidden()) return false;
     *wait = &futex_wait_on_address;
     *wake_single = &futex_wake_single;
     *wake_all = &futex_wake_all;
     return true;
 }
 
-void fail_next_allocations(int count) noexcept { failing_allocations.store(count, std::memory_order_relaxed); }
-void hide_address_wait_functions(bool hidden) noexcept {
-    wait_functions_hidden.store(hidden, std::memory_order_relaxed);
+bool is_locked(pool_lock& l) noexcept {
+    if (pthread_mutex_trylock(&l.mutex) != 0) return true;
+    pthread_mutex_unlock(&l.mutex);
+    return false;
 }
 
 }  // namespace tarvik::atomics::detail::platform

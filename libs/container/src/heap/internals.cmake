@@ -14,9 +14,12 @@ function(tarvik_container_heap_internals target)
     src/heap/heap_walk.cpp
     src/sync/parameters.cpp
     src/sync/spin_lock.cpp
-    src/posix/platform.cpp
-    src/posix/memory.cpp
-    src/posix/region_registry.cpp)
+    src/memory_failure_seam.cpp)
+  if(WIN32)
+    list(APPEND sources src/win32/platform.cpp src/win32/memory.cpp)
+  else()
+    list(APPEND sources src/posix/platform.cpp src/posix/memory.cpp src/posix/region_registry.cpp)
+  endif()
   list(TRANSFORM sources PREPEND ${dir}/)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/include)

@@ -18,17 +18,17 @@ synchronized_pool_resource::synchronized_pool_resource(const pool_options& optio
 synchronized_pool_resource::~synchronized_pool_resource() = default;
 
 void synchronized_pool_resource::release() noexcept {
-    const std::lock_guard<std::mutex> hold(m_lock);
+    const std::lock_guard<detail::pool_lock> hold(m_lock);
     m_engine.release();
 }
 
 void* synchronized_pool_resource::do_allocate(std::size_t bytes, std::size_t alignment) {
-    const std::lock_guard<std::mutex> hold(m_lock);  // released when upstream throws
+    const std::lock_guard<detail::pool_lock> hold(m_lock);  // released when upstream throws
     return m_engine.do_allocate(bytes, alignment);
 }
 
 void synchronized_pool_resource::do_deallocate(void* p, std::size_t bytes, std::size_t alignment) {
-    const std::lock_guard<std::mutex> hold(m_lock);
+    const std::lock_guard<detail::pool_lock> hold(m_lock);
     m_engine.do_deallocate(p, bytes, alignment);
 }
 

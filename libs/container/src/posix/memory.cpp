@@ -3,11 +3,11 @@
 // are ever released.
 #include <sys/mman.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
 
+#include "../memory_failure_seam.hpp"
 #include "../platform.hpp"
 #include "region_registry.hpp"
 
@@ -20,32 +20,7 @@ namespace {
 constinit std::mutex g_registry_lock;
 constinit posix::region_registry g_registry;
 
-struct armed_failure {
-    std::atomic<unsigned> count{0};
-    std::atomic<int> error{0};
-};
-constinit armed_failure g_failures[3];
-
-// True (and `*error` set) when the test seam wants this call to fail.
-bool take_armed_failure(memory_call call, int* error) noexcept {
-    armed_failure& armed = g_failures[static_cast<int>(call)];
-    unsigned left = armed.count.load(std::memory_order_relaxed);
-    while (left != 0) {
-        if (armed.count.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
-            *error = armed.error.load(std::memory_order_relaxed);
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
-
-void fail_next_memory_calls(memory_call call, int error, unsigned count) noexcept {
-    armed_failure& armed = g_failures[static_cast<int>(call)];
-    armed.error.store(error, std::memory_order_relaxed);
-    armed.count.store(count, std::memory_order_relaxed);
-}
 
 int map_region(std::size_t size, bool /*high*/, void** base) noexcept {
     int error = 0;

@@ -1,8 +1,19 @@
 # The block allocator's parameters, spin locks and global lock, and the
-# container library's platform layer.
+# container library's platform layer (src/win32 on Windows, src/posix
+# elsewhere).
 list(APPEND container_sources
   src/sync/parameters.cpp
   src/sync/spin_lock.cpp
-  src/posix/platform.cpp
-  src/posix/memory.cpp
-  src/posix/region_registry.cpp)
+  src/memory_failure_seam.cpp)
+if(WIN32)
+  list(APPEND container_sources
+    src/win32/platform.cpp
+    src/win32/memory.cpp
+    src/win32/pool_lock.cpp)
+else()
+  list(APPEND container_sources
+    src/posix/platform.cpp
+    src/posix/memory.cpp
+    src/posix/region_registry.cpp
+    src/posix/pool_lock.cpp)
+endif()

@@ -1,12 +1,13 @@
-// System memory: segments, prepended regions, directly mapped chunks,
-// trimming, release of wholly free segments, and system failures through
-// the platform layer's seam.
-#include <sys/mman.h>
-
+// System memory: segments, directly mapped chunks, trimming, release of
+// wholly free segments, and system failures through the platform layer's
+// seam. Where the system places regions is tested per platform, beside this
+// file (placement_test.cpp).
 #include <cerrno>
 #include <vector>
 
 #include "../../src/platform.hpp"
+#include "address_space.hpp"
+#include "big_regions.hpp"
 #include "heap_test_support.hpp"
 
 namespace {
@@ -17,31 +18,6 @@ namespace platform = tarvik::container::platform;
 constexpr std::size_t round_to_granularity(std::size_t n) { return (n + granularity - 1) & ~(granularity - 1); }
 constexpr std::size_t direct_pad = is_i386 ? 31 : 63;
 constexpr std::size_t direct_foot = 4 * word;
-
-// Regions of 1 MiB and no direct mapping: regions that large are placed
-// below the lowest mapping, one after the other, instead of in the small
-// holes between libraries, so the placement tests below see what the system
-// does with a growing heap.
-constexpr std::size_t big_unit = 0x100000;
-void use_big_regions() {
-    ASSERT_EQ(tc::heap_mallopt(tc::option_granularity, static_cast<int>(big_unit)), 1);
-    ASSERT_EQ(tc::heap_mallopt(tc::option_direct_threshold, -1), 1);
-}
-// A request that does not fit the top of a fresh heap and needs a region of
-// `units` big units.
-std::size_t request_for_units(std::size_t units) { return units * big_unit - region_headroom - 4 * alignment; }
-
-// A foreign page right below the region that holds `block` (its region is
-// the first of a fresh heap), so the next region cannot join it. Null when
-// another mapping already sits there, which blocks just as well.
-void* block_below(void* block) {
-    char* base = static_cast<char*>(block) - 2 * word;
-    void* page = ::mmap(base - 4096, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-    return page == MAP_FAILED ? nullptr : page;
-}
-void unblock(void* page) {
-    if (page != nullptr) ::munmap(page, 4096);
-}
 
 TEST(SystemMemory, FirstRequestIsASegmentEvenWhenLarge) {
     HEAP_TEST_IN_FRESH_HEAP({
@@ -91,95 +67,13 @@ TEST(SystemMemory, ParametersSteerRegionSizesAndDirectMapping) {
     });
 }
 
-// Linux places a new mapping right below the previous one, so a heap that
-// needs more room usually grows downward: the new region joins the segment
-// above it and the request takes the region's start.
-TEST(SystemMemory, RegionBelowASegmentIsPrepended) {
-    for (bool heap_emptied : {false, true}) {
-        HEAP_TEST_IN_FRESH_HEAP({
-            use_big_regions();
-            void* first = tc::heap_malloc(16);
-            const char* old_base = static_cast<char*>(first) - 2 * word;
-            if (heap_emptied) tc::heap_free(first);  // the old first chunk is then the top chunk
-            const std::size_t before = tc::heap_footprint();
-            // Three units: mappings of whole multiples of 2 MiB may be moved to a
-            // 2 MiB boundary by the kernel instead of right below the last one.
-            const std::size_t n = request_for_units(3);
-            void* p = tc::heap_malloc(n);
-            ASSERT_NE(p, nullptr);
-            const std::size_t region = tc::heap_footprint() - before;
-            ASSERT_EQ(region, 3 * big_unit);
-            const char* new_base = static_cast<char*>(p) - 2 * word;
-            if (new_base + region != old_base) GTEST_SKIP() << "the system placed the region elsewhere";
-            const auto report = tarvik::container::detail::walk_heap();
-            EXPECT_TRUE(report.ok()) << report.problem;
-            EXPECT_EQ(report.segments, 1u);
-            fill_pattern(p, n, 4);
-            // The rest of the new region is free and usable.
-            void* q = tc::heap_malloc(big_unit / 8);
-            EXPECT_TRUE(heap_is_valid());
-            tc::heap_free(p);
-            tc::heap_free(q);
-            if (!heap_emptied) tc::heap_free(first);
-            EXPECT_TRUE(heap_is_valid());
-        });
-    }
-}
-
-// The system rarely maps upward, so the test leaves a hole of exactly one
-// region size right above the heap's first region and lets the next region
-// fall into it: the top segment then grows upward.
-TEST(SystemMemory, RegionAboveTheTopSegmentIsAppended) {
-    HEAP_TEST_IN_FRESH_HEAP({
-        // Half units keep every mapping here below 2 MiB, where the kernel
-        // places mappings right below each other.
-        const std::size_t unit = big_unit / 2;
-        ASSERT_EQ(tc::heap_mallopt(tc::option_granularity, static_cast<int>(unit)), 1);
-        ASSERT_EQ(tc::heap_mallopt(tc::option_direct_threshold, -1), 1);
-        // A scratch mapping of three units: its upper two stay as a blocker
-        // while the heap's first region is placed right below them, then
-        // leave a hole of exactly one two-unit region above it.
-        char* scratch = static_cast<char*>(
-            ::mmap(nullptr, 3 * unit, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        ASSERT_NE(scratch, MAP_FAILED);
-        ::munmap(scratch, unit);
-        void* first = tc::heap_malloc(16);
-        char* first_base = static_cast<char*>(first) - 2 * word;
-        ::munmap(scratch + unit, 2 * unit);
-        if (first_base + unit != scratch + unit) GTEST_SKIP() << "the system placed the first region elsewhere";
-        const std::size_t before = tc::heap_footprint();
-        void* p = tc::heap_malloc(2 * unit - region_headroom - 4 * alignment);  // does not fit the top
-        ASSERT_NE(p, nullptr);
-        ASSERT_EQ(tc::heap_footprint() - before, 2 * unit);
-        const auto report = tarvik::container::detail::walk_heap();
-        ASSERT_TRUE(report.ok()) << report.problem;
-        if (report.segments != 1) GTEST_SKIP() << "the system placed the second region elsewhere";
-        // Appended: the block starts in the old top, inside the first region.
-        EXPECT_LT(static_cast<char*>(p), first_base + unit);
-        fill_pattern(p, tc::heap_size(p), 8);
-        tc::heap_free(p);
-        tc::heap_free(first);
-        EXPECT_TRUE(heap_is_valid());
-        // The appended region is a whole region at the top segment's end:
-        // trimming gives it back and the top chunk ends where it did before.
-        EXPECT_EQ(tc::heap_trim(0), 1);
-        EXPECT_EQ(tc::heap_footprint(), before);
-        EXPECT_TRUE(heap_is_valid());
-        void* again = tc::heap_malloc(unit / 2);
-        ASSERT_NE(again, nullptr);
-        EXPECT_EQ(tc::heap_footprint(), before);
-        tc::heap_free(again);
-        EXPECT_TRUE(heap_is_valid());
-    });
-}
-
 // A segment the heap cannot extend (a foreign mapping sits below it) gets a
 // record chunk and fenceposts; once wholly free it goes back at the next trim.
 TEST(SystemMemory, WhollyFreeOlderSegmentIsReleasedByTrim) {
     HEAP_TEST_IN_FRESH_HEAP({
         use_big_regions();
         void* first = tc::heap_malloc(16);
-        void* blocker = block_below(first);
+        const region_fence fence(region_of_first_block(first), big_unit);
         void* second = tc::heap_malloc(request_for_units(2));  // too big for the first region's top
         ASSERT_NE(second, nullptr);
         auto report = tarvik::container::detail::walk_heap();
@@ -194,7 +88,6 @@ TEST(SystemMemory, WhollyFreeOlderSegmentIsReleasedByTrim) {
         EXPECT_TRUE(report.ok()) << report.problem;
         EXPECT_EQ(report.segments, 1u);
         tc::heap_free(second);
-        unblock(blocker);
     });
 }
 
@@ -208,7 +101,7 @@ TEST(SystemMemory, WhollyFreeSegmentIsReleasedAfterManyLargeFrees) {
         void* first = tc::heap_malloc(1);
         const std::size_t top = big_unit - top_reserve - min_chunk;
         void* filler = tc::heap_malloc(top - min_chunk - overhead);
-        void* blocker = block_below(first);
+        const region_fence fence(region_of_first_block(first), big_unit);
         // Pairs of a large block and a guard, all in later regions.
         constexpr int pairs = 4200;
         std::vector<void*> large(pairs);
@@ -235,7 +128,6 @@ TEST(SystemMemory, WhollyFreeSegmentIsReleasedAfterManyLargeFrees) {
         for (int i = frees; i < pairs; ++i) tc::heap_free(large[static_cast<std::size_t>(i)]);
         for (void* g : guards) tc::heap_free(g);
         EXPECT_TRUE(heap_is_valid());
-        unblock(blocker);
     });
 }
 
@@ -284,7 +176,7 @@ TEST(SystemMemory, FailedReleaseKeepsTheMemoryAccounted) {
         EXPECT_EQ(tc::heap_footprint(), footprint);
         EXPECT_TRUE(heap_is_valid());
 
-        void* blocker = block_below(first);
+        const region_fence fence(region_of_first_block(first), granularity);
         void* second = tc::heap_malloc(request_for_units(2));
         if (tarvik::container::detail::walk_heap().segments == 2) {
             tc::heap_free(first);
@@ -299,7 +191,6 @@ TEST(SystemMemory, FailedReleaseKeepsTheMemoryAccounted) {
             tc::heap_free(first);
         }
         tc::heap_free(second);
-        unblock(blocker);
     });
 }
 

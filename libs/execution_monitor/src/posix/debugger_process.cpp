@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
+#include "../debugger_command.hpp"
 #include "../platform.hpp"
 
 extern char** environ;
@@ -22,6 +24,10 @@ namespace {
 constexpr char status_path[] = "/proc/self/status";
 constexpr char tracer_field[] = "\nTracerPid:";
 constexpr int ready_poll_interval_ms = 50;  // how often a silent debugger is checked on
+
+// The configured debugger command line (the stand-in for the registered
+// just-in-time debugger of other platforms).
+constexpr char debugger_variable[] = "TARVIK_DEBUGGER";
 
 void close_quietly(int fd) noexcept {
     if (fd >= 0) ::close(fd);
@@ -57,6 +63,18 @@ int tracer_pid(long* pid) noexcept {
 
 void raise_breakpoint() noexcept { ::raise(SIGTRAP); }
 
+// Linux has no just-in-time debugging: an untraced breakpoint ends the process.
+bool offer_breakpoint_to_system() noexcept { return false; }
+
+bool read_debugger_template(char (&out)[debugger_command_size]) noexcept {
+    char const* const configured = std::getenv(debugger_variable);
+    if (configured == nullptr) return false;
+    std::size_t const length = std::strlen(configured);
+    if (length >= sizeof(out)) return false;
+    std::memcpy(out, configured, length + 1);
+    return true;
+}
+
 long process_id() noexcept { return static_cast<long>(::getpid()); }
 
 int make_ready_pipe(int* read_fd, int* write_fd) noexcept {
@@ -72,9 +90,10 @@ void close_ready_pipe(int read_fd, int write_fd) noexcept {
     close_quietly(write_fd);
 }
 
-debugger_outcome start_debugger(char* const argv[], int ready_read_fd, int ready_write_fd) noexcept {
+debugger_outcome start_debugger(char* command_line, int ready_read_fd, int ready_write_fd) noexcept {
+    char* argv[detail::debugger_max_arguments + 1];
     posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) {
+    if (detail::split_debugger_command(command_line, argv) == 0 || posix_spawn_file_actions_init(&actions) != 0) {
         close_quietly(ready_read_fd);
         close_quietly(ready_write_fd);
         return debugger_outcome::failed;

@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "../platform.hpp"
-#include "seams.hpp"
+#include "../seams.hpp"
 
 namespace tarvik::type_erasure::detail::platform {
 namespace {
@@ -27,10 +27,10 @@ int duplicate_handle(win32::handle h, win32::handle* out) noexcept {
     return 0;
 }
 
-void close_handle(win32::handle h) noexcept {
+int close_handle(win32::handle h) noexcept {
     report(event::close_handle, reinterpret_cast<std::intptr_t>(h));
     // The descriptor is gone even when close reports EINTR; never retry.
-    ::close(win32::handle_to_fd(h));
+    return ::close(win32::handle_to_fd(h)) == 0 ? 0 : errno;
 }
 
 }  // namespace tarvik::type_erasure::detail::platform

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "../platform.hpp"
-#include "seams.hpp"
+#include "../seams.hpp"
 
 namespace tarvik::type_erasure::detail::platform {
 

@@ -1,3 +1,5 @@
+// The test seams of the platform layers: the observer and the planted
+// creation failure.
 #include "seams.hpp"
 
 #include <atomic>

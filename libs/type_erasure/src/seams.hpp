@@ -1,8 +1,8 @@
-// The test seams shared by the POSIX platform files.
-#ifndef TARVIK_LIBS_TYPE_ERASURE_SRC_POSIX_SEAMS_HPP
-#define TARVIK_LIBS_TYPE_ERASURE_SRC_POSIX_SEAMS_HPP
+// The test seams shared by the platform files.
+#ifndef TARVIK_LIBS_TYPE_ERASURE_SRC_SEAMS_HPP
+#define TARVIK_LIBS_TYPE_ERASURE_SRC_SEAMS_HPP
 
-#include "../platform.hpp"
+#include "platform.hpp"
 
 namespace tarvik::type_erasure::detail::platform {
 

@@ -1,0 +1,108 @@
+// Small-block churn of the block allocator against the C run-time's malloc,
+// for builds without Google Benchmark (the Windows cross builds). Both run
+// the same pre-generated operation sequence, alternately, in one process;
+// each round gives a ratio, and the median ratio is printed.
+//
+//   container_heap_churn_ratio [rounds]
+#include <tarvik/container/heap.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace tc = tarvik::container;
+
+namespace {
+
+struct heap_allocator {
+    static void* allocate(std::size_t n) { return tc::heap_malloc(n); }
+    static void release(void* p) { tc::heap_free(p); }
+};
+
+struct crt_allocator {
+    static void* allocate(std::size_t n) { return std::malloc(n); }
+    static void release(void* p) { std::free(p); }
+};
+
+struct churn_plan {
+    std::vector<std::size_t> initial;  // one size per live slot
+    std::vector<std::size_t> slot;     // per operation: which block to replace
+    std::vector<std::size_t> size;     // per operation: the new block's size
+};
+
+churn_plan make_plan(std::size_t live, std::size_t operations, double lo, double hi, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> log_size(std::log(lo), std::log(hi));
+    std::uniform_int_distribution<std::size_t> pick(0, live - 1);
+    churn_plan plan;
+    for (std::size_t i = 0; i < live; ++i) plan.initial.push_back(static_cast<std::size_t>(std::exp(log_size(rng))));
+    for (std::size_t i = 0; i < operations; ++i) {
+        plan.slot.push_back(pick(rng));
+        plan.size.push_back(static_cast<std::size_t>(std::exp(log_size(rng))));
+    }
+    return plan;
+}
+
+// Replaces a random live block by a new one of a random size, touching each
+// new block once; returns the seconds taken.
+template <typename A>
+double churn(const churn_plan& plan) {
+    std::vector<void*> live(plan.initial.size());
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        live[i] = A::allocate(plan.initial[i]);
+        static_cast<volatile char*>(live[i])[0] = 1;
+    }
+    for (std::size_t i = 0; i < plan.slot.size(); ++i) {
+        void*& p = live[plan.slot[i]];
+        A::release(p);
+        p = A::allocate(plan.size[i]);
+        static_cast<volatile char*>(p)[0] = 1;
+    }
+    for (void* p : live) A::release(p);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void compare(const char* name, const churn_plan& plan, int rounds) {
+    churn<heap_allocator>(plan);  // warm both up: first regions, first pages
+    churn<crt_allocator>(plan);
+    std::vector<double> heap_times, crt_times, ratios;
+    for (int r = 0; r < rounds; ++r) {
+        // Alternate which one goes first, so neither always finds the
+        // caches warmed by the other.
+        double heap_s = 0, crt_s = 0;
+        if (r % 2 == 0) {
+            heap_s = churn<heap_allocator>(plan);
+            crt_s = churn<crt_allocator>(plan);
+        } else {
+            crt_s = churn<crt_allocator>(plan);
+            heap_s = churn<heap_allocator>(plan);
+        }
+        heap_times.push_back(heap_s);
+        crt_times.push_back(crt_s);
+        ratios.push_back(heap_s / crt_s);
+    }
+    const double per_op = 1e9 / static_cast<double>(plan.slot.size());
+    std::printf("%-22s heap %7.1f ns/op   malloc %7.1f ns/op   heap/malloc %.2fx (median of %d rounds)\n", name,
+                median(heap_times) * per_op, median(crt_times) * per_op, median(ratios), rounds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
+    compare("small_churn", make_plan(10000, 1000000, 8, 512, 1), rounds);
+    // 100 live blocks stay in the first-level cache: the work per operation.
+    compare("small_churn_100_live", make_plan(100, 1000000, 8, 512, 3), rounds);
+    return 0;
+}

@@ -1,0 +1,68 @@
+// The lock's semaphore pair on Windows semaphores: the count limit and the
+// all-or-nothing wait of a writer.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "../../src/win32/semaphore_pair.hpp"
+
+namespace platform = tarvik::type_erasure::detail::platform;
+using platform::semaphore;
+
+namespace {
+
+struct pair_fixture : ::testing::Test {
+    platform::semaphore_pair* pair = nullptr;
+    void SetUp() override { ASSERT_EQ(platform::create_semaphores(&pair), 0); }
+    void TearDown() override { platform::close_semaphores(pair); }
+
+    // Takes one unit without sleeping; false when there is none.
+    bool try_take(semaphore which) {
+        return WaitForSingleObject(pair->handles[static_cast<int>(which)], 0) == WAIT_OBJECT_0;
+    }
+};
+
+}  // namespace
+
+TEST_F(pair_fixture, a_release_past_the_maximum_fails_with_too_many_posts_and_changes_nothing) {
+    ASSERT_EQ(platform::semaphore_max, 0x7FFFFFFFu);
+    EXPECT_EQ(platform::release_semaphore(pair, semaphore::wake, platform::semaphore_max - 1), 0);
+    EXPECT_EQ(platform::release_semaphore(pair, semaphore::wake, 2), ERROR_TOO_MANY_POSTS);
+    EXPECT_EQ(platform::release_semaphore(pair, semaphore::wake, 1), 0) << "the failed release added nothing";
+    EXPECT_EQ(platform::release_semaphore(pair, semaphore::wake, 1), ERROR_TOO_MANY_POSTS);
+    EXPECT_EQ(ERROR_TOO_MANY_POSTS, 298);
+    EXPECT_EQ(platform::release_semaphore(pair, semaphore::writer, 1), 0) << "the other semaphore has its own count";
+}
+
+TEST_F(pair_fixture, a_wait_for_both_takes_neither_unit_until_both_are_there) {
+    ASSERT_EQ(platform::release_semaphore(pair, semaphore::wake, 1), 0);
+    std::atomic<bool> passed{false};
+    std::thread writer([&] {
+        platform::wait_both_semaphores(pair);
+        passed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(passed.load());
+    EXPECT_TRUE(try_take(semaphore::wake)) << "the waiting writer left the wake unit alone";
+
+    ASSERT_EQ(platform::release_semaphore(pair, semaphore::writer, 1), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(passed.load()) << "a writer unit alone does not let it through";
+    ASSERT_EQ(platform::release_semaphore(pair, semaphore::wake, 1), 0);
+    writer.join();
+    EXPECT_TRUE(passed.load());
+    EXPECT_FALSE(try_take(semaphore::wake));
+    EXPECT_FALSE(try_take(semaphore::writer));
+}
+
+TEST_F(pair_fixture, a_single_wait_takes_one_unit_of_its_own_semaphore) {
+    ASSERT_EQ(platform::release_semaphore(pair, semaphore::wake, 2), 0);
+    platform::wait_semaphore(pair, semaphore::wake);
+    EXPECT_TRUE(try_take(semaphore::wake));
+    EXPECT_FALSE(try_take(semaphore::wake));
+    EXPECT_FALSE(try_take(semaphore::writer));
+}

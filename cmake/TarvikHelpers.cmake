@@ -3,10 +3,25 @@
 
 set(TARVIK_WARNINGS -Wall -Wextra -Wpedantic)
 
+# tarvik_pick_platform_part(<out> <prefix> <kind>) sets <out> to
+# ${<prefix>_<kind>} followed by ${<prefix>_WIN32_<kind>} on Windows, or by
+# ${<prefix>_POSIX_<kind>} elsewhere.
+macro(tarvik_pick_platform_part out prefix kind)
+  set(${out} ${${prefix}_${kind}})
+  if(WIN32)
+    list(APPEND ${out} ${${prefix}_WIN32_${kind}})
+  else()
+    list(APPEND ${out} ${${prefix}_POSIX_${kind}})
+  endif()
+endmacro()
+
 # tarvik_add_library(NAME <name>
-#                    SOURCES <files...>
+#                    SOURCES <files...>                       # every platform
+#                    [POSIX_SOURCES <files...>]               # Linux only (src/posix/)
+#                    [WIN32_SOURCES <files...>]               # Windows only (src/win32/)
 #                    [DEPS <tarvik library names...>]
 #                    [LIBRARIES <external libraries...>]      # linked privately
+#                    [POSIX_LIBRARIES <...>] [WIN32_LIBRARIES <...>]
 #                    [PUBLIC_LIBRARIES <external libraries...>]
 #                    [DEFINITIONS <private compile definitions...>]
 #                    [DEBUG_VARIANT])
@@ -15,12 +30,19 @@ set(TARVIK_WARNINGS -Wall -Wextra -Wpedantic)
 # tarvik::<name>, exported as tarvik::<name>), and with DEBUG_VARIANT also
 # libtarvik_<name>-gd.so (target tarvik_<name>-gd, alias tarvik::<name>-gd):
 # assertions on (TARVIK_DEBUG_BUILD defined, NDEBUG removed), otherwise the
-# same. The release library links the release builds of DEPS, the debug
+# same. On Windows the same targets are tarvik_<name>.dll and
+# tarvik_<name>-gd.dll with their import libraries libtarvik_<name>.dll.a.
+# The release library links the release builds of DEPS, the debug
 # library the debug builds. Each library is compiled with TARVIK_<NAME>_SOURCE
 # defined, for its export macro, and gets a pkg-config file and install rules.
+# The platform parts (POSIX_* on Linux, WIN32_* on Windows) are added to the
+# common lists, so a library's CMakeLists names both platforms' files.
 function(tarvik_add_library)
   cmake_parse_arguments(ARG "DEBUG_VARIANT" "NAME"
-                        "SOURCES;DEPS;LIBRARIES;PUBLIC_LIBRARIES;DEFINITIONS" ${ARGN})
+    "SOURCES;POSIX_SOURCES;WIN32_SOURCES;DEPS;LIBRARIES;POSIX_LIBRARIES;WIN32_LIBRARIES;PUBLIC_LIBRARIES;DEFINITIONS"
+    ${ARGN})
+  tarvik_pick_platform_part(ARG_SOURCES ARG SOURCES)
+  tarvik_pick_platform_part(ARG_LIBRARIES ARG LIBRARIES)
   if(NOT ARG_NAME OR NOT ARG_SOURCES)
     message(FATAL_ERROR "tarvik_add_library: NAME and SOURCES are required")
   endif()
@@ -39,6 +61,10 @@ function(tarvik_add_library)
       VERSION ${PROJECT_VERSION}
       SOVERSION ${PROJECT_VERSION_MAJOR}
       INSTALL_RPATH "$ORIGIN")
+    if(WIN32)
+      # tarvik_<name>.dll, linked through libtarvik_<name>.dll.a.
+      set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
+    endif()
     target_include_directories(${target} PUBLIC
       $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
       $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
@@ -78,18 +104,25 @@ function(tarvik_add_library)
   endforeach()
 endfunction()
 
-# tarvik_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>]
-#                 [LABELS <labels...>] [NO_GTEST_MAIN] [NO_DISCOVER])
+# tarvik_add_test(NAME <name> SOURCES <files...>
+#                 [POSIX_SOURCES <files...>] [WIN32_SOURCES <files...>]
+#                 [LIBS <targets...>] [LABELS <labels...>]
+#                 [NO_GTEST_MAIN] [NO_DISCOVER])
 #
 # A GoogleTest executable registered with CTest, one CTest test per GoogleTest
 # case (discovered when the tests run, so cross builds configure cleanly).
+# On Windows the executable is one CTest test run through Wine: a process per
+# case would cost Wine's start-up hundreds of times. A test that exists only
+# on Linux is declared inside if(NOT WIN32) by its library.
 # Labels "no-asan" and "no-tsan" leave a test out of those sanitizer builds.
 # LABELS is required: its first entry names the library.
 function(tarvik_add_test)
-  cmake_parse_arguments(ARG "NO_GTEST_MAIN;NO_DISCOVER" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_GTEST_MAIN;NO_DISCOVER" "NAME"
+                        "SOURCES;POSIX_SOURCES;WIN32_SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT TARVIK_BUILD_TESTS)
     return()
   endif()
+  tarvik_pick_platform_part(ARG_SOURCES ARG SOURCES)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_compile_options(${ARG_NAME} PRIVATE ${TARVIK_WARNINGS})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/include
@@ -107,7 +140,7 @@ function(tarvik_add_test)
   endif()
   set(labels ${ARG_LABELS})
   list(REMOVE_ITEM labels no-asan no-tsan)
-  if(ARG_NO_DISCOVER)
+  if(ARG_NO_DISCOVER OR WIN32)
     add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
     set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${labels}")
   else()
@@ -129,4 +162,46 @@ function(tarvik_add_benchmark)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_compile_options(${ARG_NAME} PRIVATE ${TARVIK_WARNINGS})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
+endfunction()
+
+# tarvik_add_exports_test(LIBRARY <name> EXPECTED <list file>
+#                         [REPLACE <KEY>=<value>...] [LABEL <label>])
+#
+# Checks that tarvik_<name> (and tarvik_<name>-gd where it exists) exports
+# exactly the names of the list: one demangled name per line, '#' comments,
+# @KEY@ replaced as REPLACE says. On Linux the defined dynamic symbols are
+# read with nm, on Windows the DLL's export name table with objdump, so one
+# list serves every platform.
+find_program(TARVIK_CXXFILT NAMES c++filt)
+function(tarvik_add_exports_test)
+  cmake_parse_arguments(ARG "" "LIBRARY;EXPECTED;LABEL" "REPLACE" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL ${ARG_LIBRARY})
+  endif()
+  # A command-line list would be split by CTest: '|' separates the pairs.
+  string(REPLACE ";" "|" replace "${ARG_REPLACE}")
+  # Sanitizer builds add instrumentation symbols of their own.
+  if(NOT TARVIK_BUILD_TESTS OR NOT TARVIK_CXXFILT OR TARVIK_SANITIZER)
+    return()
+  endif()
+  if(WIN32)
+    set(format pe)
+    set(tool ${CMAKE_OBJDUMP})
+  else()
+    set(format elf)
+    set(tool ${CMAKE_NM})
+  endif()
+  get_filename_component(expected ${ARG_EXPECTED} ABSOLUTE)
+  foreach(target tarvik_${ARG_LIBRARY} tarvik_${ARG_LIBRARY}-gd)
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    add_test(NAME ${target}.exports
+      COMMAND ${CMAKE_COMMAND} -DFORMAT=${format} -DTOOL=${tool} -DCXXFILT=${TARVIK_CXXFILT}
+              -DLIBRARY=$<TARGET_FILE:${target}> -DEXPECTED=${expected}
+              "-DREPLACE=${replace}"
+              -DWORK_FILE=${CMAKE_CURRENT_BINARY_DIR}/${target}.exports.txt
+              -P ${PROJECT_SOURCE_DIR}/cmake/TarvikCheckExports.cmake)
+    set_tests_properties(${target}.exports PROPERTIES LABELS "${ARG_LABEL};exports")
+  endforeach()
 endfunction()

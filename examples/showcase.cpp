@@ -1,15 +1,13 @@
 // The showcase: every library of the collection doing its job, one section
 // each (see showcase_section.hpp and the folders beside this file).
+// The CPU-timer folder adds a timer of the whole program, which reports after
+// main returns.
 #include <algorithm>
 #include <iostream>
-
-#include <tarvik/timer.hpp>
 
 #include "showcase_section.hpp"
 
 int main() {
-    // Times the whole showcase and reports when main returns.
-    tarvik::timer::auto_cpu_timer whole_program(std::cout, 3, "showcase took %ws wall, %ts CPU (%p%)\n");
     auto& all = showcase::sections();
     std::sort(all.begin(), all.end(),
               [](const showcase::section& a, const showcase::section& b) { return a.order < b.order; });

@@ -1,5 +1,6 @@
 # Driven by CTest: install the build tree into WORK_DIR/prefix, then configure,
-# build and run the consumer project against that prefix.
+# build and run the consumer project against that prefix (through EMULATOR
+# when it is set: Wine, for a Windows build).
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -20,4 +21,10 @@ if(TOOLCHAIN_FILE)
 endif()
 run(${CMAKE_COMMAND} ${configure_args})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
-run(${WORK_DIR}/build/consumer)
+set(consumer ${WORK_DIR}/build/consumer${EXECUTABLE_SUFFIX})
+if(EMULATOR)
+  # Windows looks for DLLs on the search path; under Wine that is WINEPATH.
+  run(${CMAKE_COMMAND} -E env WINEPATH=${prefix}/bin ${EMULATOR} ${consumer})
+else()
+  run(${consumer})
+endif()

@@ -19,7 +19,8 @@ trap 'rm -rf "$work"' EXIT
 
 failed=0
 count=0
-for header in $(cd "$root/include" && find tarvik -name '*.hpp' | sort); do
+# The Windows parts of the headers (detail/win32/) compile only for Windows.
+for header in $(cd "$root/include" && find tarvik -name '*.hpp' -not -path '*/detail/win32/*' | sort); do
     count=$((count + 1))
     printf '#include <%s>\n' "$header" > "$work/tu.cpp"
     if ! "$cxx" -std="$std" -Wall -Wextra -Wpedantic -Werror "$@" \

@@ -2,22 +2,24 @@
 //
 // The system category: the operating system's error numbers, name "system".
 // On POSIX systems these are errno values, each its own portable condition
-// in the generic category. One instance per shared library that includes this
-// header (built at compile time, never destroyed); copies agree through their
-// identifier.
+// in the generic category. On Windows they are the system's error numbers
+// (GetLastError values); the table of detail/windows_error_mapping.hpp gives
+// their portable conditions, and a number outside it stays in the system
+// category. One instance per shared library that includes this header (built
+// at compile time, never destroyed); copies agree through their identifier.
 //
 // Message texts end without line breaks and without one trailing full stop;
 // a value the system has no text for reads "Unknown error (<value>)".
 #ifndef TARVIK_SYSTEM_SYSTEM_CATEGORY_HPP
 #define TARVIK_SYSTEM_SYSTEM_CATEGORY_HPP
 
-#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <string>
-#include <vector>
 
+#include <tarvik/system/config.hpp>
 #include <tarvik/system/detail/message_text.hpp>
-#include <tarvik/system/detail/posix/error_text.hpp>
+#include TARVIK_SYSTEM_PLATFORM_ERROR_TEXT
 #include <tarvik/system/error_code.hpp>
 #include <tarvik/system/generic_category.hpp>
 
@@ -36,16 +38,10 @@ public:
     // The system's text for `value`, trimmed; the fallback text when the system
     // has none. May throw std::bad_alloc.
     std::string message(int value) const override {
-        // Texts are short; the loop only guards against a system with longer ones.
-        std::vector<char> buffer(256);
-        for (;;) {
-            int rc = platform::system_error_text(value, buffer.data(), buffer.size());
-            if (rc == 0) {
-                std::size_t n = std::strlen(buffer.data());
-                return std::string(buffer.data(), trimmed_length(buffer.data(), n));
-            }
-            if (rc != ERANGE || buffer.size() >= 65536) break;
-            buffer.resize(buffer.size() * 2);
+        std::string text;
+        if (platform::system_message_string(value, text)) {
+            text.resize(trimmed_length(text.data(), text.size()));
+            return text;
         }
         char fallback[fallback_buffer_size];
         return format_fallback(value, fallback, sizeof fallback);
@@ -56,7 +52,7 @@ public:
     // truncated. Never throws.
     char const* message(int value, char* buffer, std::size_t length) const noexcept override {
         if (settle_tiny_buffer(buffer, length)) return buffer;
-        if (platform::system_error_text(value, buffer, length) != 0) return format_fallback(value, buffer, length);
+        if (!platform::system_message_into(value, buffer, length)) return format_fallback(value, buffer, length);
         std::size_t n = std::strlen(buffer);
         std::size_t kept = trimmed_length(buffer, n);
         for (std::size_t i = kept; i < n; ++i) buffer[i] = '\0';
@@ -77,9 +73,11 @@ inline error_category const& system_category() noexcept {
 }
 
 inline error_condition detail::system_error_category::default_error_condition(int value) const noexcept {
-    if (platform::system_condition_is_generic(value))
-        return error_condition(platform::system_condition_value(value), generic_category());
-    return error_condition(value, system_category());
+    // On Windows a value outside the mapping table keeps its system category,
+    // with the operating system's own number unwrapped from a COM result.
+    int const condition = platform::system_condition_value(value);
+    if (platform::system_condition_is_generic(value)) return error_condition(condition, generic_category());
+    return error_condition(condition, system_category());
 }
 
 }  // namespace tarvik::system

@@ -15,10 +15,11 @@ namespace {
 using tarvik::wrapexcept;
 using tarvik::exception_detail::clone_base;
 using tarvik::exception_detail::exception_access;
-using tarvik::system::system_category;
+using tarvik::system::generic_category;
 using tarvik::system::system_error;
 
-system_error sample_error() { return system_error(EACCES, system_category(), "op"); }
+// The generic category's texts read the same on every platform.
+system_error sample_error() { return system_error(EACCES, generic_category(), "op"); }
 
 template <class Catch>
 bool caught_as() {

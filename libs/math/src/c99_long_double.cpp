@@ -44,9 +44,10 @@ long double tarvik_tgammal(long double x) { return d::check_result(d::gamma_core
 long double tarvik_truncl(long double x) { return d::trunc_checked(x); }
 
 // nextafterl and nexttowardl take the same two long doubles: one entry point
-// under both names.
+// under both names (and the same attributes, which the compiler may have
+// inferred for the target: it throws nothing).
 long double tarvik_nexttowardl(long double x, long double y)
-    __attribute__((alias("tarvik_nextafterl")));
+    __attribute__((alias("tarvik_nextafterl"), nothrow));
 
 }  // extern "C"
 

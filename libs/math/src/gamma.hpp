@@ -141,6 +141,9 @@ template <class T> T gamma_core(T z) noexcept {
   using c = gamma_coefficients<T>;
   using k = limits<T>;
   constexpr int factorial_count = sizeof(c::factorials) / sizeof(c::factorials[0]);
+  // A NaN passes without a report; it must not reach the run-time's
+  // logarithm, which reports a domain error for it on some platforms.
+  if (z != z) return z;
   T result = 1;
   if (z <= 0) {
     if (floor_of(z) == z) return pole_error<T>();

@@ -1,7 +1,7 @@
 // Reads each library's dynamic symbol table and checks that it exports
 // exactly the twenty C functions of its width and the six classification
-// templates for its own type, and that the long double library's nextafterl
-// and nexttowardl are one entry point.
+// templates for its own type (the list in exports.txt), and that the long
+// double library's nextafterl and nexttowardl are one entry point.
 #include <cxxabi.h>
 #include <elf.h>
 
@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -60,17 +61,23 @@ std::map<std::string, std::uint64_t> exported_symbols(const char* path) {
   return out;
 }
 
+// The list in exports.txt (shared with the Windows check of the DLLs), with
+// @S@ and @T@ replaced by the width's suffix and type.
 std::set<std::string> expected(const std::string& suffix, const std::string& type) {
-  static const char* const names[] = {
-      "acosh",  "asinh",  "atanh",  "cbrt",      "copysign",   "erf",   "erfc",
-      "expm1",  "fmax",   "fmin",   "hypot",     "lgamma",     "llround", "log1p",
-      "lround", "nextafter", "nexttoward", "round", "tgamma", "trunc"};
   std::set<std::string> out;
-  for (const char* n : names) out.insert(std::string("tarvik_") + n + suffix);
-  for (const char* t : {"isfinite", "isinf", "isnan", "isnormal", "signbit"}) {
-    out.insert("bool tarvik::math::tr1::" + std::string(t) + "<" + type + ">(" + type + ")");
+  std::ifstream list(TARVIK_MATH_EXPORTS_LIST);
+  std::string line;
+  while (std::getline(list, line)) {
+    line = line.substr(0, line.find('#'));
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    if (line.empty()) continue;
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"@S@", suffix}, {"@T@", type}}) {
+      for (auto at = line.find(key); at != std::string::npos; at = line.find(key, at + value.size())) {
+        line.replace(at, key.size(), value);
+      }
+    }
+    out.insert(line);
   }
-  out.insert("int tarvik::math::tr1::fpclassify<" + type + ">(" + type + ")");
   return out;
 }
 

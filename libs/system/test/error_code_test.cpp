@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "system_values.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -92,7 +94,7 @@ TEST(ErrorCode, EqualsAConditionByValueAndCategoryOnly) {
     EXPECT_TRUE(error_code(3, named_a) != error_condition(3, anonymous));
     // No mapping is applied: a system code is not equal to the generic
     // condition it stands for; its default condition is.
-    error_code const code(EACCES, system_category());
+    error_code const code(system_values::access_denied, system_category());
     error_condition const condition(EACCES, generic_category());
     EXPECT_FALSE(code == condition);
     EXPECT_FALSE(condition == code);

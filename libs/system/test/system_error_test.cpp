@@ -10,7 +10,7 @@ namespace {
 
 using tarvik::system::error_category;
 using tarvik::system::error_code;
-using tarvik::system::system_category;
+using tarvik::system::generic_category;
 using tarvik::system::system_error;
 
 // Counts how often its message is asked for.
@@ -24,17 +24,18 @@ public:
     mutable int calls = 0;
 };
 
+// The generic category's texts read the same on every platform.
 TEST(SystemError, WhatIsArgumentColonMessage) {
-    system_error e(EACCES, system_category(), "chrono::steady_clock");
+    system_error e(EACCES, generic_category(), "chrono::steady_clock");
     EXPECT_STREQ(e.what(), "chrono::steady_clock: Permission denied");
-    EXPECT_EQ(e.code(), error_code(EACCES, system_category()));
-    system_error s(error_code(ENOENT, system_category()), std::string("open"));
+    EXPECT_EQ(e.code(), error_code(EACCES, generic_category()));
+    system_error s(error_code(ENOENT, generic_category()), std::string("open"));
     EXPECT_STREQ(s.what(), "open: No such file or directory");
 }
 
 TEST(SystemError, EmptyWhatArgumentGivesTheMessageAlone) {
-    EXPECT_STREQ(system_error(EACCES, system_category(), "").what(), "Permission denied");
-    EXPECT_STREQ(system_error(error_code(EACCES, system_category())).what(), "Permission denied");
+    EXPECT_STREQ(system_error(EACCES, generic_category(), "").what(), "Permission denied");
+    EXPECT_STREQ(system_error(error_code(EACCES, generic_category())).what(), "Permission denied");
 }
 
 TEST(SystemError, TextIsComposedOnceAndKeptByCopies) {

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #if defined(__GLIBC__) && defined(_GNU_SOURCE)
 // With _GNU_SOURCE (always on for g++) glibc's <string.h> declares the GNU
@@ -33,6 +35,34 @@ inline int system_error_text(int value, char* buffer, std::size_t length) noexce
     int rc = ::strerror_r(value, buffer, length);
     return rc > 0 ? rc : (rc < 0 ? errno : 0);  // old systems return -1 and set errno
 #endif
+}
+
+// system_message_into(value, buffer, length)
+//
+// The whole, untrimmed text of `value` in `buffer` of `length` > 1
+// characters, terminated. Returns false when the system has no text for the
+// value or the text does not fit (the buffer then holds no usable text).
+// Thread-safe; never allocates; never throws.
+inline bool system_message_into(int value, char* buffer, std::size_t length) noexcept {
+    return system_error_text(value, buffer, length) == 0;
+}
+
+// system_message_string(value, text)
+//
+// Replaces `text` by the whole, untrimmed text of `value`. Returns false
+// when the system has none. May throw std::bad_alloc; thread-safe.
+inline bool system_message_string(int value, std::string& text) {
+    // Texts are short; the loop only guards against a system with longer ones.
+    std::vector<char> buffer(256);
+    for (;;) {
+        int rc = system_error_text(value, buffer.data(), buffer.size());
+        if (rc == 0) {
+            text.assign(buffer.data());
+            return true;
+        }
+        if (rc != ERANGE || buffer.size() >= 65536) return false;
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 // The portable condition of a system value: errno values are already

@@ -13,7 +13,6 @@ namespace {
 using tarvik::system::error_code;
 using tarvik::system::generic_category;
 using tarvik::system::system_category;
-using tarvik::system::detail::trimmed_length;
 
 // A value no system assigns.
 constexpr int unknown_value = 123456;
@@ -52,27 +51,6 @@ TEST(SystemCategory, ValuesAreTheirOwnGenericConditions) {
         EXPECT_EQ(cond.value(), value);
         EXPECT_TRUE(cond.category() == generic_category());
         EXPECT_TRUE(system_category().equivalent(value, cond));
-    }
-}
-
-TEST(MessageText, TrimsLineBreaksAndOneFullStop) {
-    struct Case {
-        char const* text;
-        char const* kept;
-    };
-    Case const cases[] = {
-        {"Access is denied.\r\n", "Access is denied"},
-        {"Access is denied.", "Access is denied"},
-        {"Two stops..", "Two stops."},
-        {"Line\n\n\r", "Line"},
-        {"Stop then space. ", "Stop then space. "},
-        {".\r\n", ""},
-        {"", ""},
-        {"plain", "plain"},
-    };
-    for (auto const& c : cases) {
-        std::string text = c.text;
-        EXPECT_EQ(text.substr(0, trimmed_length(text.data(), text.size())), c.kept) << c.text;
     }
 }
 

@@ -29,8 +29,8 @@
 // A rounding error takes the positive limit only when the argument is greater
 // than zero; a NaN argument gets the negative one. `errno` is never cleared: a call that reports nothing
 // leaves it as it was. The special functions of the double and long double
-// libraries report an infinite or subnormal result with ERANGE (returning it
-// unchanged); those of the float library compute in double and report with
+// libraries report a result that is infinite or subnormal in their own type
+// with ERANGE (returning it unchanged); those of the float library compute in double and report with
 // ERANGE when narrowing to float overflows, underflows to zero (+0 is
 // returned) or gives a float subnormal.
 //
@@ -39,9 +39,11 @@
 // lround, llround, copysign, fmin, fmax, nextafter, nexttoward and the
 // classification templates) on the full 80-bit value with the type's own
 // limits; its approximated functions (erf, erfc, tgamma, lgamma, log1p, expm1,
-// acosh, asinh, atanh, cbrt, hypot) compute in double: their results have
-// double precision and double range (an argument beyond the double range is
-// first rounded to +-infinity or zero).
+// acosh, asinh, atanh, cbrt, hypot) run the double algorithms in the 80-bit
+// format, with coefficients fitted for its 64-bit significand, over the whole
+// long double range (docs/math-accuracy.md lists the measured errors: at most
+// 2 ulp for erf, expm1, log1p, cbrt and hypot, 3 for erfc, acosh, asinh and
+// atanh, 8 for lgamma and 12 for tgamma).
 //
 // Thread safety: every function is reentrant and may run in any number of
 // threads at once; `errno` is the calling thread's. No function allocates,

@@ -24,6 +24,7 @@ template <> struct limits<double> {
   static constexpr double min_normal = std::numeric_limits<double>::min();
   static constexpr double ln_two = 0.6931471805599453;
   static constexpr double pi = 3.141592653589793;
+  static constexpr double pi_tail = 1.2246467991473532e-16;  // pi - (double)pi
   static constexpr double euler_gamma = 0.5772156649015329;
   // Dekker's splitting factor 2^ceil(p/2) + 1: cuts a value into two halves
   // whose products are exact.
@@ -42,6 +43,7 @@ template <> struct limits<long double> {
   static constexpr long double min_normal = std::numeric_limits<long double>::min();
   static constexpr long double ln_two = 0.693147180559945309417232121458176568L;
   static constexpr long double pi = 3.14159265358979323846264338327950288L;
+  static constexpr long double pi_tail = -5.016557612668332023557327e-20L;
   static constexpr long double euler_gamma = 0.577215664901532860606512090082402431L;
   static constexpr long double splitter = 0x1p32L + 1;
 };

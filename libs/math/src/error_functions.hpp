@@ -78,21 +78,23 @@ template <> struct erf_coefficients<long double> {
 //    of the exponent: e^(-z^2) = e^(-sq) e^(-err), where e^(-err) is within
 //    a few units of the last place of 1 and is applied as 1 - err (its next
 //    term, err^2/2, is far below the last place for every z passed here);
-//  - the quotient c/z keeps its remainder;
-//  - the product with e^(-sq) is returned as hi + lo, so that erf, formed
-//    as 1 - erfc, also rounds once.
-template <class T> pair<T> exp_minus_square_over(T z, T c_hi, T c_lo) noexcept {
+//  - the quotient c/z keeps its remainder (so c times 1/z serves);
+//  - the product with e^(-sq) rounds last; when `as_pair` asks for it, it is
+//    returned as hi + lo, so that erf, formed as 1 - erfc, also rounds once.
+template <class T> pair<T> exp_minus_square_over(T z, T c_hi, T c_lo, bool as_pair) noexcept {
   const pair<T> zs = split(z);
   const T sq = z * z;
   const T err = ((zs.hi * zs.hi - sq) + 2 * zs.hi * zs.lo) + zs.lo * zs.lo;
-  const T q = c_hi / z;
+  const T inv = 1 / z;  // one division; the remainder below makes q exact to hi + lo
+  const T q = c_hi * inv;
   const pair<T> qz = two_product(q, z);
-  const T q_lo = ((c_hi - qz.hi) - qz.lo + c_lo) / z;
+  const T q_lo = ((c_hi - qz.hi) - qz.lo + c_lo) * inv;
   // e^(-z^2) underflows to zero inside exp for large z, which would report
   // it through errno; the result check decides what the caller hears.
   const int saved = errno;
   const T e = std::exp(-sq);
   errno = saved;
+  if (!as_pair) return {e * q + e * (q_lo - q * err), T(0)};
   const pair<T> eq = two_product(e, q);
   return {eq.hi, eq.lo + e * (q_lo - q * err)};
 }
@@ -130,10 +132,9 @@ template <class T> T erf_core(T z, bool complement) noexcept {
         r = z * c::tiny_factor + z * c::tiny_correction;
       }
     } else {
-      // z (Y + P/Q) with the sum and the product kept as hi + lo: one rounding.
+      // z (Y + P/Q) with the sum kept as hi + lo (Y carries the bulk).
       const pair<T> y = offset_rational_pair(T(erf_small_y), c::p_0_05, c::q_0_05, z * z);
-      const pair<T> zy = two_product(z, y.hi);
-      r = zy.hi + (zy.lo + z * y.lo);
+      r = z * y.hi + z * y.lo;
     }
   } else if (z < (complement ? c::erfc_upper_limit : c::erf_upper_limit)) {
     complement = !complement;  // r approximates erfc(z)
@@ -147,7 +148,7 @@ template <class T> T erf_core(T z, bool complement) noexcept {
     } else {
       corr = offset_rational_pair(T(erfc_y_45_up), c::p_45_up, c::q_45_up, 1 / z);
     }
-    const pair<T> rc = exp_minus_square_over(z, corr.hi, corr.lo);
+    const pair<T> rc = exp_minus_square_over(z, corr.hi, corr.lo, complement);
     if (complement) {  // erf = 1 - erfc, rounded once
       const pair<T> d = fast_two_sum(T(1), -rc.hi);
       return d.hi + (d.lo - rc.lo);

@@ -81,13 +81,19 @@ template <> struct gamma_coefficients<long double> {
   static constexpr const auto& q_2_3 = fitted_long_double::lgamma_2_3_q;
 };
 
-// N(z)/D(z), or the same ratio as polynomials in 1/z for huge z.
-template <class T, std::size_t N>
+// N(z)/D(z), or the same ratio as polynomials in 1/z for huge z. The sums
+// of degree 12 (14) round at every step: where the result needs the sum's
+// full precision (Gamma itself) they are carried in twice the precision and
+// leave the quotient with about one rounding; under a logarithm plain
+// Horner is enough.
+template <bool Compensated, class T, std::size_t N>
 T lanczos_ratio(const T (&n)[N], const T (&d)[N], T z, T limit) noexcept {
-  // The sums of degree 12 (14) round at every step; carried in twice the
-  // precision they leave the quotient with about one rounding.
   if (z <= limit) {
-    return evaluate_polynomial_compensated(n, z) / evaluate_polynomial_compensated(d, z);
+    if constexpr (Compensated) {
+      return evaluate_polynomial_compensated(n, z) / evaluate_polynomial_compensated(d, z);
+    } else {
+      return evaluate_polynomial(n, z) / evaluate_polynomial(d, z);
+    }
   }
   const T w = 1 / z;
   // Horner in w from a_0 on gives sum a_k w^(n-1-k) = z^-(n-1) * sum a_k z^k.
@@ -99,13 +105,13 @@ T lanczos_ratio(const T (&n)[N], const T (&d)[N], T z, T limit) noexcept {
   return a / b;
 }
 
-template <class T> T lanczos_sum(T z) noexcept {
+template <bool Compensated, class T> T lanczos_sum(T z) noexcept {
   using c = gamma_coefficients<T>;
-  return lanczos_ratio(c::num, c::den, z, c::direct_limit);
+  return lanczos_ratio<Compensated>(c::num, c::den, z, c::direct_limit);
 }
 template <class T> T lanczos_sum_exp_g_scaled(T z) noexcept {
   using c = gamma_coefficients<T>;
-  return lanczos_ratio(c::num_exp_g, c::den, z, c::direct_limit_exp_g);
+  return lanczos_ratio<false>(c::num_exp_g, c::den, z, c::direct_limit_exp_g);
 }
 
 // h = z + g - 0.5 and the exact rounding error of that sum, hi + lo.
@@ -137,7 +143,9 @@ template <class T> T sign_of(T v) noexcept {
   return sign_bit(v) ? -1 : 1;
 }
 
-template <class T> T gamma_core(T z) noexcept {
+// Gamma(z). `Precise` = false serves callers that take the logarithm of the
+// result, where the Lanczos sum needs no extra precision.
+template <class T, bool Precise = true> T gamma_core(T z) noexcept {
   using c = gamma_coefficients<T>;
   using k = limits<T>;
   constexpr int factorial_count = sizeof(c::factorials) / sizeof(c::factorials[0]);
@@ -148,7 +156,7 @@ template <class T> T gamma_core(T z) noexcept {
   if (z <= 0) {
     if (floor_of(z) == z) return pole_error<T>();
     if (z <= -20) {
-      T r = gamma_core(-z) * reflection_sine(z);
+      T r = gamma_core<T, Precise>(-z) * reflection_sine(z);
       if (std::fabs(r) < 1 && k::max_value * std::fabs(r) < k::pi) {
         return overflow_error<T>(sign_of(r) > 0);  // -sign(r) * infinity
       }
@@ -172,7 +180,7 @@ template <class T> T gamma_core(T z) noexcept {
   // The rounding error of h would reach the result as g/h times itself
   // (d/dh of (z - 0.5) ln h - h is -g/h): fold it into the Lanczos sum.
   const pair<T> h = lanczos_base(z);
-  T sum = lanczos_sum(z);
+  T sum = lanczos_sum<Precise>(z);
   sum -= sum * (c::g * h.lo / h.hi);
   result *= sum;
   const T lh = std::log(h.hi);
@@ -226,6 +234,33 @@ template <class T> T lgamma_small(T z, T zm1, T zm2) noexcept {
                                evaluate_polynomial(c::q_15_2, -zm2));
 }
 
+// ln |Gamma(z)| for -8 < z <= -sqrt(eps), off the poles, where the function
+// has its zeros: the reflection pi / |Gamma(w) w sin(pi w)| (w = -z) formed as
+// one quotient v whose logarithm is taken once. Near a zero v is close to 1,
+// and the logarithm's absolute error is v's relative error: pi w, the sine,
+// the products and the quotient by pi are carried as hi + lo, so that what
+// remains is Gamma(w)'s own error.
+template <class T> T lgamma_reflection_near_zeros(T z) noexcept {
+  using k = limits<T>;
+  const T w = -z;
+  const T f = floor_of(w);
+  T d = w - f;              // exact, in (0, 1)
+  if (d > T(0.5)) d = 1 - d;  // exact: |sin(pi w)| = sin(pi d)
+  const pair<T> pd0 = two_product(k::pi, d);
+  const pair<T> pd = fast_two_sum(pd0.hi, pd0.lo + k::pi_tail * d);
+  const T sin_hi = std::sin(pd.hi);
+  const T sin_lo = std::cos(pd.hi) * pd.lo;
+  const pair<T> ws = two_product(w, sin_hi);                   // w sin(pi d)
+  const T ws_lo = ws.lo + w * sin_lo;
+  const T g = gamma_core(w);
+  const pair<T> gt = two_product(g, ws.hi);                    // Gamma(w) w sin(pi d)
+  const T gt_lo = gt.lo + g * ws_lo;
+  const T q = gt.hi / k::pi;                                   // ... / pi
+  const pair<T> qp = two_product(q, k::pi);
+  const T q_lo = (((gt.hi - qp.hi) - qp.lo) + gt_lo - q * k::pi_tail) / k::pi;
+  return -(std::log(q) + q_lo / q);
+}
+
 // ln |Gamma(z)|. The sign of Gamma(z) is known along the way (negative for
 // z in (-2k - 1, -2k)) but no caller asks for it.
 template <class T> T lgamma_core(T z) noexcept {
@@ -233,6 +268,7 @@ template <class T> T lgamma_core(T z) noexcept {
   T result;
   if (z <= -k::root_epsilon) {
     if (floor_of(z) == z) return pole_error<T>();
+    if (z > -8) return lgamma_reflection_near_zeros(z);
     T t = reflection_sine(z);
     if (t < 0) t = -t;
     result = std::log(k::pi) - lgamma_core(-z) - std::log(t);
@@ -246,7 +282,7 @@ template <class T> T lgamma_core(T z) noexcept {
   } else if (z < 15) {
     result = lgamma_small(z, z - 1, z - 2);
   } else if (z < 100) {
-    result = std::log(gamma_core(z));
+    result = std::log(gamma_core<T, false>(z));
   } else {
     // Stirling-like form with the Lanczos sum as the correction; ln h takes
     // the rounding error of h to first order. Once the main term exceeds

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "constants.hpp"
 #include "error_policy.hpp"
@@ -122,9 +123,8 @@ template <class Log1p, class T> T log1p_of_pair(T hi, T lo) noexcept {
 // e^x - 1: Y x + x N(x)/D(x) on |x| <= 0.5, with Y carrying the bulk of the
 // value; exp(x) - 1 beyond. Every x from the overflow limit up overflows.
 //
-// x Y is formed exactly (Y has 24 significant bits, so the leading half of
-// x times Y is exact) and its tail joins the small term before the one
-// rounding of the final sum.
+// x Y is formed exactly (Y has 25 significant bits, so each half of x
+// times Y is exact), and the whole sum is carried to one final rounding.
 template <class T> T expm1_unchecked(T x) noexcept {
   using c = log1p_expm1_coefficients<T>;
   const T a = std::fabs(x);
@@ -133,14 +133,33 @@ template <class T> T expm1_unchecked(T x) noexcept {
       if (x > 0) return overflow_error<T>(false);
       return -1;
     }
+    // Below this e^x is under half an ulp of 1 and exp(x) - 1 rounds to -1:
+    // say so without calling exp, which is slow deep in its underflow.
+    constexpr T minus_one_limit = -(std::numeric_limits<T>::digits + 2) * limits<T>::ln_two;
+    if (x < minus_one_limit) return -1;
     return std::exp(x) - 1;
   }
   if (a < limits<T>::epsilon) return x;
   const pair<T> xs = split(x);
   const T head = xs.hi * c::expm1_y;  // exact
-  const T tail = xs.lo * c::expm1_y;  // exact but for a last bit far below
-  const T small = x * evaluate_polynomial(c::expm1_n, x) / evaluate_polynomial(c::expm1_d, x);
-  return head + (tail + small);
+  const T tail = xs.lo * c::expm1_y;  // exact
+  if constexpr (std::is_same_v<T, long double>) {
+    // 64 bits leave room enough for the plain quotient; the x87 unit would
+    // pay for the compensated sums below with several times the time.
+    const T small = x * evaluate_polynomial(c::expm1_n, x) / evaluate_polynomial(c::expm1_d, x);
+    return head + (tail + small);
+  }
+  // The rest stays in twice the precision up to the one final rounding: N
+  // and D as hi + lo, their quotient with its remainder, x times it exactly,
+  // and the sum with x Y.
+  const pair<T> n = evaluate_polynomial_pair(c::expm1_n, x);
+  const pair<T> d = evaluate_polynomial_pair(c::expm1_d, x);
+  const T q = n.hi / d.hi;
+  const pair<T> qd = two_product(q, d.hi);
+  const T q_lo = (((n.hi - qd.hi) - qd.lo) + n.lo - q * d.lo) / d.hi;
+  const pair<T> small = two_product(x, q);
+  const pair<T> sum = two_sum(head, small.hi);
+  return sum.hi + (sum.lo + (tail + (small.lo + x * q_lo)));
 }
 
 // sqrt(1 + t) - 1 for t >= -1, without the cancellation near t = 0.

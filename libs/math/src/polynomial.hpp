@@ -18,8 +18,10 @@ constexpr T evaluate_polynomial(const T (&c)[N], T x) noexcept {
 // Horner's rule with the rounding error of every step carried along and
 // added once at the end: the result is as good as Horner's rule in twice
 // the working precision, for polynomials whose terms cancel.
+// The value comes back as hi + lo, for callers that go on in twice the
+// precision, or rounded once.
 template <class T, std::size_t N>
-T evaluate_polynomial_compensated(const T (&c)[N], T x) noexcept {
+pair<T> evaluate_polynomial_pair(const T (&c)[N], T x) noexcept {
   T sum = c[N - 1];
   T err = 0;
   for (std::size_t i = N - 1; i-- > 0;) {
@@ -28,7 +30,13 @@ T evaluate_polynomial_compensated(const T (&c)[N], T x) noexcept {
     sum = s.hi;
     err = err * x + (p.lo + s.lo);
   }
-  return sum + err;
+  return {sum, err};
+}
+
+template <class T, std::size_t N>
+T evaluate_polynomial_compensated(const T (&c)[N], T x) noexcept {
+  const pair<T> r = evaluate_polynomial_pair(c, x);
+  return r.hi + r.lo;
 }
 
 // Y + P(t)/Q(t): the shape of every fitted correction.

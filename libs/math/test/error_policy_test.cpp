@@ -211,6 +211,8 @@ TEST(ErrorPolicy, SuccessfulCallsLeaveErrnoAsItWas) {
       {"erfc(-27.5)", [] { return tarvik_erfc(-27.5); }, untouched, expect::exact, 2.0},
       {"erfc(27.5)", [] { return tarvik_erfc(27.5); }, untouched, expect::plus_zero},
       {"expm1(-800)", [] { return tarvik_expm1(-800.0); }, untouched, expect::exact, -1.0},
+      // e^x is subnormal here; the result rounds to -1 and nothing is reported.
+      {"expm1l(-11355.9)", [] { return tarvik_expm1l(-11355.9L); }, untouched, expect::exact, -1.0},
       {"tgammal(5)", [] { return tarvik_tgammal(5.0L); }, untouched, expect::exact, 24.0},
       {"lgammaf(3)", [] { return tarvik_lgammaf(3.0f); }, untouched, expect::exact,
        static_cast<float>(std::log(2.0))},

@@ -1,6 +1,8 @@
 # Compares the exports of one shared library with the list the library's
 # tests keep (one demangled name per line; '#' starts a comment; @KEY@ is
-# replaced as REPLACE says). Run by CTest:
+# replaced as REPLACE says; a line that starts "elf: " or "pe: " names an
+# export of that file format only, such as the type information that ELF
+# libraries export for the exceptions they throw). Run by CTest:
 #   cmake -DFORMAT=elf|pe -DTOOL=<nm or objdump> -DCXXFILT=<c++filt>
 #         -DLIBRARY=<file> -DEXPECTED=<list> [-DREPLACE=KEY=value|KEY=value...]
 #         -DWORK_FILE=<scratch file> -P TarvikCheckExports.cmake
@@ -66,6 +68,12 @@ foreach(line IN LISTS expected_lines)
   string(STRIP "${line}" line)
   if(line STREQUAL "")
     continue()
+  endif()
+  if(line MATCHES "^(elf|pe): *(.*)$")
+    if(NOT CMAKE_MATCH_1 STREQUAL FORMAT)
+      continue()
+    endif()
+    set(line "${CMAKE_MATCH_2}")
   endif()
   string(REPLACE "|" ";" pairs "${REPLACE}")
   foreach(pair IN LISTS pairs)

@@ -11,9 +11,10 @@ TEST(StackTraitsDebugDeathTest, MaximumSizeReportsItsPrecondition) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The report is the first line, and starts with the source as the
     // project names it, whatever directory the library was built in. (An
-    // emulator running the test may add its own line about the abort.)
+    // emulator running the test may add its own line about the abort. No
+    // bracket expressions: the Windows build's regular expressions lack them.)
     EXPECT_DEATH(static_cast<void>(stack_traits::maximum_size()),
-                 "^libs/context/src/stack_traits\\.cpp\\([0-9]+\\): Assertion failed: ! is_unbounded\\(\\)\n");
+                 "^libs/context/src/stack_traits\\.cpp\\(.+\\): Assertion failed: ! is_unbounded\\(\\)\n");
 }
 
 TEST(StackTraitsDebug, EverythingElseAnswersAsInRelease) {

@@ -149,17 +149,21 @@ TEST(HeapShrink, FindsOutOrCommits) {
     tc::heap_free(p);
 }
 
+// In a fresh heap, so that no top chunk left by earlier tests serves the
+// request instead of a region of its own.
 TEST(HeapShrink, DirectlyMappedBlockCannotShrink) {
-    void* first = tc::heap_malloc(16);
-    void* p = tc::heap_malloc(300 * 1024);
-    ASSERT_EQ(tc::heap_size(p), tc::heap_chunksize(p) - direct_overhead);
-    std::size_t received = 0;
-    EXPECT_EQ(tc::heap_shrink(p, 100, 1000, &received, 1), 0);
-    EXPECT_EQ(received, tc::heap_chunksize(p) - direct_overhead);
-    // The command form: shrink between preferred (minimum) and limit (maximum).
-    EXPECT_EQ(tc::heap_allocation_command(tc::command_shrink, 1, 1000, 100, &received, p).block, nullptr);
-    tc::heap_free(p);
-    tc::heap_free(first);
+    HEAP_TEST_IN_FRESH_HEAP({
+        void* first = tc::heap_malloc(16);
+        void* p = tc::heap_malloc(300 * 1024);
+        ASSERT_EQ(tc::heap_size(p), tc::heap_chunksize(p) - direct_overhead);
+        std::size_t received = 0;
+        EXPECT_EQ(tc::heap_shrink(p, 100, 1000, &received, 1), 0);
+        EXPECT_EQ(received, tc::heap_chunksize(p) - direct_overhead);
+        // The command form: shrink between preferred (minimum) and limit (maximum).
+        EXPECT_EQ(tc::heap_allocation_command(tc::command_shrink, 1, 1000, 100, &received, p).block, nullptr);
+        tc::heap_free(p);
+        tc::heap_free(first);
+    });
 }
 
 TEST(AllocationCommand, TryShrinkLeavesTheBlockAlone) {
@@ -247,17 +251,22 @@ TEST(AllocationCommand, ShrinkingNothingFails) {
 
 // A directly mapped block's previous-size word is its offset in its region:
 // an aligned one has a large offset, which must not pass for a free chunk.
+// In a fresh heap, so that no top chunk left by earlier tests serves the
+// request instead of a region of its own.
 TEST(AllocationCommand, DirectlyMappedBlockNeverGrowsBackward) {
-    void* first = tc::heap_malloc(16);
-    void* p = tc::heap_memalign(300 * 1024, 4096);
-    ASSERT_EQ(tc::heap_size(p), tc::heap_chunksize(p) - direct_overhead);
-    const std::size_t want = tc::heap_size(p) + 1;  // well within the offset
-    std::size_t received = 0;
-    const tc::command_ret r = tc::heap_allocation_command(tc::command_grow_backward, 1, want, want, &received, p);
-    EXPECT_EQ(r.block, nullptr);
-    EXPECT_TRUE(heap_is_valid());
-    tc::heap_free(p);
-    tc::heap_free(first);
+    HEAP_TEST_IN_FRESH_HEAP({
+        void* first = tc::heap_malloc(16);
+        void* p = tc::heap_memalign(300 * 1024, 4096);
+        ASSERT_EQ(tc::heap_size(p), tc::heap_chunksize(p) - direct_overhead);
+        const std::size_t want = tc::heap_size(p) + 1;  // well within the offset
+        std::size_t received = 0;
+        const tc::command_ret r =
+            tc::heap_allocation_command(tc::command_grow_backward, 1, want, want, &received, p);
+        EXPECT_EQ(r.block, nullptr);
+        EXPECT_TRUE(heap_is_valid());
+        tc::heap_free(p);
+        tc::heap_free(first);
+    });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #ifndef TARVIK_CONTAINER_SRC_PLATFORM_HPP
 #define TARVIK_CONTAINER_SRC_PLATFORM_HPP
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,6 +29,34 @@ void sleep_ms(unsigned milliseconds) noexcept;
 // before a second thread can start, so a caller that sees true has no one
 // to exclude for the rest of its current operation.
 bool process_is_single_threaded() noexcept;
+
+// True once the allocator's per-thread caches should be used: on a system
+// that can tell, as soon as the process has had a second thread. A system
+// that cannot tell answers false (every operation then takes the lock).
+bool use_thread_caches() noexcept;
+
+// Tells the processor that the caller is spinning on a lock word.
+void cpu_relax() noexcept;
+
+// Blocks the calling thread while `word` holds `expected`. Returns at once
+// when it does not, and may return spuriously: callers re-check the word.
+void wait_while_equal(std::atomic<std::uint32_t>& word, std::uint32_t expected) noexcept;
+
+// Wakes one thread blocked in wait_while_equal on `word`, if there is one.
+void wake_one(std::atomic<std::uint32_t>& word) noexcept;
+
+// Arranges for `callback(value)` to run when the calling thread ends (not
+// for the thread whose return from main ends the process). Every call must
+// pass the same callback. The callback may call allocator functions. False
+// when the system cannot arrange it. Must not allocate through the block
+// allocator: it may run inside the allocator.
+using thread_exit_callback = void (*)(void* value);
+bool call_at_thread_exit(thread_exit_callback callback, void* value) noexcept;
+
+// Writes `size` bytes to the standard error stream, unbuffered and without
+// allocating: the allocator reports a failed consistency check with it just
+// before it ends the process.
+void write_to_standard_error(const char* text, std::size_t size) noexcept;
 
 // ---------------------------------------------------------------------------
 // System memory, in whole regions. A region is mapped in one piece, readable

@@ -9,9 +9,20 @@
 // exists, so freeing them returns the memory at once. The allocator never
 // throws: exhaustion gives null, and corruption or misuse detected by its
 // consistency checks (a double free, a foreign pointer, an overwritten
-// neighbour header) ends the process with abort().
+// neighbour header) ends the process with abort(), after one line on
+// standard error that names the check and the address, for example
+//   tarvik heap: double free or corruption (address 0x7f3a5c0012a0)
 //
-// All functions are thread-safe: one spin lock serialises them.
+// All functions are thread-safe. One heap serves the whole process behind
+// one lock; a waiting thread spins briefly, then sleeps until the holder
+// wakes it. Once the process has had a second thread, each thread also
+// keeps a small cache of freed blocks of up to 508 (i386) or 1016 (x86-64)
+// bytes, from which most of its small allocations are served without the
+// lock. A cached block still counts as allocated (see statistics.hpp); a
+// thread's cache goes back to the heap when it outgrows its bound, when the
+// thread ends, and in heap_trim and the statistics calls. On Linux a process
+// that has only ever had one thread never uses the caches; on Windows,
+// where a process cannot tell, they are always used.
 #ifndef TARVIK_CONTAINER_HEAP_ALLOCATION_HPP
 #define TARVIK_CONTAINER_HEAP_ALLOCATION_HPP
 
@@ -32,9 +43,11 @@ TARVIK_CONTAINER_DECL void* heap_malloc(std::size_t bytes) noexcept;
 // heap_free(block)
 //
 // Frees a block of this allocator; null does nothing. Free neighbours merge
-// at once, and memory may go back to the system. Ends the process when
-// `block` is not a block in use of this allocator (as far as its checks can
-// tell: freeing a block twice, or an address below the heap).
+// at once, and memory may go back to the system (in a multi-threaded
+// process a small block may wait in the calling thread's cache first). Ends
+// the process when `block` is not a block in use of this allocator, as far
+// as its checks can tell: freeing a block twice, an address below the heap,
+// or a block whose neighbour's header was overwritten.
 TARVIK_CONTAINER_DECL void heap_free(void* block) noexcept;
 
 // heap_memalign(bytes, alignment)
@@ -59,9 +72,10 @@ TARVIK_CONTAINER_DECL std::size_t heap_chunksize(const void* block) noexcept;
 
 // heap_trim(pad)
 //
-// Gives free memory back to the system: whole free regions at the end of
-// the newest segment beyond `pad` bytes of the top chunk, and older segments
-// that have become wholly free. Returns 1 when anything went back, else 0.
+// Gives the calling thread's cached blocks back to the heap, then free
+// memory back to the system: whole free regions at the end of the newest
+// segment beyond `pad` bytes of the top chunk, and older segments that have
+// become wholly free. Returns 1 when anything went back, else 0.
 TARVIK_CONTAINER_DECL int heap_trim(std::size_t pad) noexcept;
 
 }  // namespace tarvik::container

@@ -7,9 +7,14 @@
 // over as a singly linked chain.
 //
 // None of them throws; failure is a null block, a 0 result or an unchanged
-// block. A bad block (not in use, foreign, broken neighbour) ends the
-// process, as heap_free does. Each command takes the allocator's lock once
-// for its whole work, so a batch is atomic with respect to other calls.
+// block. Two kinds of misuse end the process, after a line on standard
+// error as heap_free writes it: a bad block (not in use, foreign, broken
+// neighbour), and a backward growth whose target is not a whole number of
+// objects of a power-of-two object size. Every other bad argument gives the
+// failure result. Wherever a received size is asked for, a null pointer
+// means the caller does not want it. Each command takes the allocator's
+// lock once for its whole work, so a batch is atomic with respect to other
+// calls.
 #ifndef TARVIK_CONTAINER_HEAP_COMMANDS_HPP
 #define TARVIK_CONTAINER_HEAP_COMMANDS_HPP
 
@@ -71,7 +76,10 @@ inline void heap_make_chain(memchain& chain) noexcept {
 // to the caller); without it, tries growing once more to just `limit`.
 // `*received` gets the usable size of the result. On failure it is 0, or,
 // when growing `reused` was tried, the block's unchanged usable size.
-// `expanded` is 1 for a grown block, 0 for a new one.
+// `expanded` is 1 for a grown block, 0 for a new one. Backward growth with
+// an object size of 0 fails ({null, 0}, block unchanged); with a
+// power-of-two object size, a target that is no multiple of it ends the
+// process.
 TARVIK_CONTAINER_DECL command_ret heap_allocation_command(unsigned command, std::size_t object_size,
                                                           std::size_t limit, std::size_t preferred,
                                                           std::size_t* received, void* reused) noexcept;
@@ -79,7 +87,8 @@ TARVIK_CONTAINER_DECL command_ret heap_allocation_command(unsigned command, std:
 // heap_alloc(min, preferred, received)
 //
 // A new block of `preferred` bytes, or of `min` bytes when that cannot be
-// had; `*received` gets its usable size. Null on failure or min > preferred.
+// had; `*received` gets its usable size (`received` may be null). Null on
+// failure or min > preferred.
 TARVIK_CONTAINER_DECL void* heap_alloc(std::size_t min, std::size_t preferred, std::size_t* received) noexcept;
 
 // heap_grow(block, min, max, received)
@@ -87,7 +96,8 @@ TARVIK_CONTAINER_DECL void* heap_alloc(std::size_t min, std::size_t preferred, s
 // Resizes `block` in place to hold between `min` and `max` bytes, using free
 // space behind it; a block longer than `max` by a minimum chunk or more is
 // cut back. Returns 1 (and the new usable size in `*received`) on success,
-// 0 with `*received` unchanged when `min` cannot be reached in place.
+// 0 with `*received` unchanged when `min` cannot be reached in place or
+// `min` exceeds `max` (nothing changes then).
 TARVIK_CONTAINER_DECL int heap_grow(void* block, std::size_t min, std::size_t max, std::size_t* received) noexcept;
 
 // heap_shrink(block, min, max, received, commit)
@@ -105,7 +115,9 @@ TARVIK_CONTAINER_DECL int heap_shrink(void* block, std::size_t min, std::size_t 
 // Appends `count` blocks of `element_size` bytes to `chain`, carved from
 // few chunks (`contiguity` elements per chunk; see multialloc_*), linked in
 // address order within each chunk. Returns 1, or 0 when the arguments are
-// out of range or memory runs out: then no element stays allocated, but the
+// out of range (element size 0, fewer elements than `contiguity`, or more
+// bytes in all than the address space holds: these fail at once, the chain
+// untouched) or memory runs out: then no element stays allocated, but the
 // chain's count and last node include the freed ones, so discard the chain.
 TARVIK_CONTAINER_DECL int heap_multialloc_nodes(std::size_t count, std::size_t element_size,
                                                 std::size_t contiguity, memchain* chain) noexcept;
@@ -115,7 +127,7 @@ TARVIK_CONTAINER_DECL int heap_multialloc_nodes(std::size_t count, std::size_t e
 // Appends `count` arrays of element_counts[i] elements of `element_size`
 // bytes to `chain`, in argument order, grouping consecutive arrays into one
 // chunk while they fit the contiguity budget. Returns 1, or 0 as for the
-// nodes.
+// nodes (arrays that together exceed the address space fail at once).
 TARVIK_CONTAINER_DECL int heap_multialloc_arrays(std::size_t count, const std::size_t* element_counts,
                                                  std::size_t element_size, std::size_t contiguity,
                                                  memchain* chain) noexcept;

@@ -18,6 +18,13 @@ namespace tarvik::container {
 inline constexpr int option_trim_threshold = -1;    // free top memory above this is trimmed
 inline constexpr int option_granularity = -2;       // unit of every system region request
 inline constexpr int option_direct_threshold = -3;  // smallest chunk given its own mapping
+// Non-zero: freeing a directly mapped block larger than the direct-mapping
+// threshold (up to 16 MiB on i386, 32 MiB on x86-64) raises the threshold to
+// that block's chunk size and the trim threshold to twice it, so a program
+// that keeps allocating such blocks gets them from the heap instead of a
+// system call each. Off by default; setting option_direct_threshold turns
+// it off again. The LD_PRELOAD library turns it on (see the README).
+inline constexpr int option_rising_direct_threshold = -4;
 
 // heap_global_sync_lock()
 //

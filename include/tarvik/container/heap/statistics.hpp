@@ -2,6 +2,17 @@
 //
 // Statistics and usage queries of the block allocator, and the lock objects
 // it hands out to callers.
+//
+// On Linux, in a process that has only ever had one thread, every figure is
+// exact. Once a second thread has existed (on Windows: always), blocks freed into a thread's cache (see
+// allocation.hpp) still count as allocated: heap_in_use_memory(),
+// heap_all_deallocated(), heap_allocated_memory() and the in_use_bytes of
+// heap_malloc_stats() include the blocks cached by other threads that are
+// still running. Every statistics call first gives the
+// calling thread's own cache back (taking the lock when it holds any
+// blocks), so a program whose other threads have ended reads exact figures.
+// heap_footprint() and the system byte counts never include anything of
+// the caches beyond the memory they occupy.
 #ifndef TARVIK_CONTAINER_HEAP_STATISTICS_HPP
 #define TARVIK_CONTAINER_HEAP_STATISTICS_HPP
 
@@ -30,13 +41,15 @@ TARVIK_CONTAINER_DECL malloc_stats heap_malloc_stats() noexcept;
 // heap_in_use_memory()
 //
 // The sum of the chunk sizes of all blocks handed out and not yet freed
-// (caller locks included). Reads one word without the lock.
+// (caller locks included). Reads one word without the lock, after giving
+// the calling thread's cache back.
 TARVIK_CONTAINER_DECL std::size_t heap_in_use_memory() noexcept;
 
 // heap_all_deallocated()
 //
 // 1 when every block handed out has been freed (heap_in_use_memory() is 0),
-// else 0. Reads one word without the lock.
+// else 0. Reads one word without the lock, after giving the calling
+// thread's cache back.
 TARVIK_CONTAINER_DECL int heap_all_deallocated() noexcept;
 
 // heap_allocated_memory()
@@ -48,7 +61,8 @@ TARVIK_CONTAINER_DECL std::size_t heap_allocated_memory() noexcept;
 
 // heap_footprint()
 //
-// Bytes currently obtained from the system. Reads one word without the lock.
+// Bytes currently obtained from the system. Reads one word without the lock,
+// after giving the calling thread's cache back.
 TARVIK_CONTAINER_DECL std::size_t heap_footprint() noexcept;
 
 // heap_malloc_check()

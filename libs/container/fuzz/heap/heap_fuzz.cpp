@@ -1,13 +1,21 @@
 // Turns fuzz input into a sequence of allocator operations (allocate,
-// aligned allocate, free, grow, backward growth, shrink, batches, trim) and
-// runs the heap walk after each. Blocks carry written patterns that must
-// survive every operation on other blocks.
+// aligned allocate, free, grow, backward growth, shrink, batches, trim,
+// handing a block to a second thread) and runs the heap walk after each.
+// Blocks carry written patterns that must survive every operation on other
+// blocks. The second thread frees what it is handed and churns small blocks
+// of its own meanwhile, so the per-thread caches and cross-thread frees run
+// under the fuzzer too.
 #include <tarvik/container/heap.hpp>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "../../src/heap/heap_walk.hpp"
@@ -52,6 +60,68 @@ void check_heap() {
     }
 }
 
+// The second thread: checks and frees the blocks it is handed; between
+// them it allocates, fills, checks and frees small blocks of its own.
+class peer_thread {
+public:
+    peer_thread() : thread_([this] { run(); }) {}
+    ~peer_thread() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    void hand_over(const block& b) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            queue_.push_back(b);
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run() {
+        std::vector<block> own;
+        std::uint8_t tag = 0x80;
+        for (unsigned turn = 0;; ++turn) {
+            block b{};
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                wake_.wait(hold, [this] { return stop_ || !queue_.empty(); });
+                if (queue_.empty()) break;
+                b = queue_.front();
+                queue_.pop_front();
+            }
+            check(b);
+            tc::heap_free(b.p);
+            if (own.size() < 16) {
+                block mine{tc::heap_malloc(8 + turn % 200), 8 + turn % 200, tag++};
+                if (mine.p != nullptr) {
+                    fill(mine);
+                    own.push_back(mine);
+                }
+            } else {
+                check(own[turn % own.size()]);
+                tc::heap_free(own[turn % own.size()].p);
+                own[turn % own.size()] = own.back();
+                own.pop_back();
+            }
+        }
+        for (const block& b : own) {
+            check(b);
+            tc::heap_free(b.p);
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<block> queue_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -74,8 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         live.pop_back();
     };
 
+    auto peer = std::make_unique<peer_thread>();
     while (in.size != 0) {
-        const std::uint8_t op = in.next() % 9;
+        const std::uint8_t op = in.next() % 10;
         if (op == 0 && live_bytes < max_live_bytes) {
             const std::size_t n = in.next_size();
             add(tc::heap_malloc(n), n);
@@ -150,9 +221,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         } else if (op == 8) {
             tc::heap_trim(std::size_t{in.next()} << 12);
+        } else if (op == 9 && !live.empty()) {
+            const std::size_t i = pick();
+            peer->hand_over(live[i]);
+            remove(i);
         }
         check_heap();
     }
+    peer.reset();  // its cache goes back to the heap as it ends
     for (const block& b : live) {
         check(b);
         tc::heap_free(b.p);

@@ -10,6 +10,7 @@
 #include "bins.hpp"
 #include "core.hpp"
 #include "state_lock.hpp"
+#include "thread_cache.hpp"
 
 namespace tarvik::container::detail {
 
@@ -21,7 +22,7 @@ enum class remainder_goes { to_victim, to_bin };
 // with it; a larger one is split off as a free chunk.
 void* take_tree_chunk(malloc_state& m, tree_chunk* v, std::size_t nb, std::size_t rsize,
                       remainder_goes where) noexcept {
-    if (!ok_address(m, v)) heap_corrupted();
+    if (!ok_address(m, v)) heap_corrupted(check_free_list, v);
     chunk* p = as_chunk(v);
     unlink_large(m, v);
     if (rsize < min_chunk_size) {
@@ -220,9 +221,19 @@ namespace tarvik::container {
 // The allocation command with only command_new and equal sizes, written out
 // so the most frequent call takes the shortest path: the core runs inline,
 // and its second try (which only a failed first try reaches) out of line.
+//
+// Once the process has had a second thread, small requests are served from
+// the calling thread's cache first (see thread_cache.hpp).
 void* heap_malloc(std::size_t bytes) noexcept {
     using detail::g_state;
     detail::ensure_parameters();
+    if (platform::use_thread_caches()) {
+        detail::thread_cache* c = &detail::t_thread_cache;
+        if (bytes <= detail::cache_max_request && c->state == detail::cache_state::on) {
+            if (void* mem = detail::cache_take(c, bytes)) return mem;
+        }
+        return detail::cache_miss_allocate(bytes);
+    }
     detail::state_lock hold(g_state);
     void* mem = detail::allocate_inline(g_state, bytes);
     if (mem == nullptr) [[unlikely]] {

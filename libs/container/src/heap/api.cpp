@@ -7,6 +7,7 @@
 
 #include "core.hpp"
 #include "state_lock.hpp"
+#include "thread_cache.hpp"
 
 namespace tarvik::container {
 
@@ -31,15 +32,18 @@ void* heap_memalign(std::size_t bytes, std::size_t alignment) noexcept {
 }
 
 std::size_t heap_size(const void* block) noexcept {
-    return detail::usable_size(detail::chunk_of(const_cast<void*>(block)));
+    const std::size_t head = detail::load_head(detail::chunk_of(const_cast<void*>(block)));
+    return (head & ~detail::flag_bits) -
+           ((head & detail::in_use_bits) == 0 ? detail::direct_chunk_overhead : detail::chunk_overhead);
 }
 
 std::size_t heap_chunksize(const void* block) noexcept {
-    return detail::size_of(detail::chunk_of(const_cast<void*>(block)));
+    return detail::load_head(detail::chunk_of(const_cast<void*>(block))) & ~detail::flag_bits;
 }
 
 int heap_trim(std::size_t pad) noexcept {
     detail::ensure_parameters();
+    detail::flush_thread_cache();
     detail::state_lock hold(g_state);
     return detail::trim(g_state, pad) ? 1 : 0;
 }

@@ -15,8 +15,6 @@ namespace {
 // Bytes of elements carved from one chunk by default: a page's worth keeps
 // neighbours together without asking for large chunks.
 constexpr std::size_t default_group_bytes = 4096;
-// Sizes at or below this multiply without overflow on any word size.
-constexpr std::size_t small_factor = 0xFFFF;
 
 void*& link_of(void* node) noexcept { return *static_cast<void**>(node); }
 
@@ -64,15 +62,12 @@ int heap_multialloc_nodes(std::size_t count, std::size_t element_size, std::size
     if (element_size == 0) return 0;
     const std::size_t e = detail::chunk_size_for_any(element_size);
     const bool fixed = contiguity != multialloc_default_contiguous && contiguity != multialloc_all_contiguous;
+    // Every element is carved and written, so a batch larger than the
+    // address space would run until the system refuses: it fails at once.
     std::size_t product = 0;
-    if (fixed) {
-        if (count < contiguity) return 0;
-        if ((e > small_factor || contiguity > small_factor) && __builtin_mul_overflow(contiguity, e, &product)) {
-            return 0;
-        }
-    } else if (contiguity == multialloc_all_contiguous && __builtin_mul_overflow(count, e, &product)) {
-        return 0;
-    }
+    if (__builtin_mul_overflow(count, e, &product) || product >= detail::max_request) return 0;
+    // Then contiguity × e, at most count × e, cannot overflow either.
+    if (fixed && count < contiguity) return 0;
     std::size_t per_chunk = contiguity;
     if (contiguity == multialloc_default_contiguous) {
         per_chunk = default_group_bytes / e;
@@ -125,6 +120,13 @@ int heap_multialloc_arrays(std::size_t count, const std::size_t* element_counts,
     } else {
         if (contiguity > max_count) return 0;
         budget = contiguity * element_size;
+    }
+    // All arrays together must fit the address space, or nothing is done.
+    std::size_t whole = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (element_counts[i] > max_count) return 0;
+        const std::size_t cs = detail::chunk_size_for(element_counts[i] * element_size);
+        if (__builtin_add_overflow(whole, cs, &whole) || whole >= detail::max_request) return 0;
     }
 
     detail::state_lock hold(g_state);
@@ -186,14 +188,15 @@ void heap_multidealloc(memchain* chain) noexcept {
         // once instead of once per node. Each node is checked as a free
         // would check it.
         detail::chunk* p = detail::chunk_of(node);
-        if (!detail::ok_address(g_state, p) || !detail::is_in_use(p)) detail::heap_corrupted();
+        if (!detail::ok_address(g_state, p)) detail::heap_corrupted(detail::check_invalid_pointer, node);
+        if (!detail::is_in_use(p)) detail::heap_corrupted(detail::check_double_free, node);
         std::size_t run = detail::size_of(p);
         detail::count_released(run);
         void* next = link_of(node);
         if (!detail::is_direct(p)) {
             while (next != nullptr && detail::chunk_of(next) == detail::chunk_at(p, run)) {
                 detail::chunk* q = detail::chunk_of(next);
-                if (!detail::is_this_in_use(q) || !detail::is_prev_in_use(q)) detail::heap_corrupted();
+                if (!detail::is_this_in_use(q) || !detail::is_prev_in_use(q)) detail::heap_corrupted(detail::check_double_free, next);
                 const std::size_t s = detail::size_of(q);
                 detail::count_released(s);
                 run += s;

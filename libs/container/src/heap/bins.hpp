@@ -75,7 +75,7 @@ inline void insert_small(malloc_state& m, chunk* p, std::size_t s) noexcept {
     chunk* b = small_bin(m, i);
     const bool empty = (m.small_map & index_bit(i)) == 0;
     chunk* const front = b->fd;  // stale in an empty bin, and then not used
-    if (!empty & !ok_address(m, front)) heap_corrupted();
+    if (!empty & !ok_address(m, front)) heap_corrupted(check_free_list, front);
     chunk* f = empty ? b : front;
     m.small_map |= index_bit(i);
     b->fd = p;
@@ -94,8 +94,8 @@ inline void unlink_small(malloc_state& m, chunk* p, std::size_t s) noexcept {
     chunk* bin = small_bin(m, i);
     // A neighbour that is the bin has its link in the state, so reading it is
     // harmless; it just does not count.
-    if (!((f == bin) | (ok_address(m, f) & (f->bk == p)))) heap_corrupted();
-    if (!((b == bin) | (ok_address(m, b) & (b->fd == p)))) heap_corrupted();
+    if (!((f == bin) | (ok_address(m, f) & (f->bk == p)))) heap_corrupted(check_free_list, p);
+    if (!((b == bin) | (ok_address(m, b) & (b->fd == p)))) heap_corrupted(check_free_list, p);
     f->bk = b;
     b->fd = f;
     m.small_map &= ~(index_bit(i) & (bin_map{0} - (f == b)));
@@ -107,7 +107,7 @@ inline void unlink_small(malloc_state& m, chunk* p, std::size_t s) noexcept {
 inline void unlink_first_small(malloc_state& m, chunk* bin, chunk* p, unsigned i) noexcept {
     chunk* f = p->fd;
     const bool last = bin == f;
-    if (!last & !(ok_address(m, f) & (f->bk == p))) heap_corrupted();  // f->bk is the bin's own link when last
+    if (!last & !(ok_address(m, f) & (f->bk == p))) heap_corrupted(check_free_list, p);  // f->bk is the bin's own link when last
     f->bk = bin;
     bin->fd = f;
     m.small_map &= ~(index_bit(i) & (bin_map{0} - last));
@@ -148,12 +148,12 @@ inline void insert_large(malloc_state& m, tree_chunk* x, std::size_t s) noexcept
                 x->fd = x->bk = x;
                 return;
             } else {
-                heap_corrupted();
+                heap_corrupted(check_free_list, slot);
             }
         } else {
             // Join the ring right after the tree node.
             tree_chunk* f = t->fd;
-            if (!(ok_address(m, t) && ok_address(m, f))) heap_corrupted();
+            if (!(ok_address(m, t) && ok_address(m, f))) heap_corrupted(check_free_list, t);
             t->fd = f->bk = x;
             x->fd = f;
             x->bk = t;
@@ -170,7 +170,7 @@ inline void unlink_large(malloc_state& m, tree_chunk* x) noexcept {
         // The ring predecessor takes x's place.
         tree_chunk* f = x->fd;
         r = x->bk;
-        if (!(ok_address(m, f) && f->bk == x && r->fd == x)) heap_corrupted();
+        if (!(ok_address(m, f) && f->bk == x && r->fd == x)) heap_corrupted(check_free_list, x);
         f->bk = r;
         r->fd = f;
     } else {
@@ -179,7 +179,7 @@ inline void unlink_large(malloc_state& m, tree_chunk* x) noexcept {
         if ((r = *rp) != nullptr || (r = *(rp = &x->child[0])) != nullptr) {
             tree_chunk** cp;
             while (*(cp = &r->child[1]) != nullptr || *(cp = &r->child[0]) != nullptr) r = *(rp = cp);
-            if (!ok_address(m, rp)) heap_corrupted();
+            if (!ok_address(m, rp)) heap_corrupted(check_free_list, rp);
             *rp = nullptr;
         }
     }
@@ -190,10 +190,10 @@ inline void unlink_large(malloc_state& m, tree_chunk* x) noexcept {
     } else if (ok_address(m, xp)) {
         xp->child[xp->child[0] != x] = r;  // the side x hangs on
     } else {
-        heap_corrupted();
+        heap_corrupted(check_free_list, xp);
     }
     if (r == nullptr) return;
-    if (!ok_address(m, r)) heap_corrupted();
+    if (!ok_address(m, r)) heap_corrupted(check_free_list, r);
     r->parent = xp;
     // r takes over x's children. r has none of its own (it is a leaf or a
     // ring member), so its child words take x's as they are; a missing
@@ -201,7 +201,7 @@ inline void unlink_large(malloc_state& m, tree_chunk* x) noexcept {
     tree_chunk scratch;
     for (int side = 0; side < 2; ++side) {
         tree_chunk* const c = x->child[side];
-        if ((c != nullptr) & !ok_address(m, c)) heap_corrupted();
+        if ((c != nullptr) & !ok_address(m, c)) heap_corrupted(check_free_list, c);
         r->child[side] = c;
         (c != nullptr ? c : &scratch)->parent = r;
     }

@@ -13,6 +13,8 @@ using detail::g_state;
 command_ret heap_allocation_command(unsigned command, std::size_t object_size, std::size_t limit,
                                     std::size_t preferred, std::size_t* received, void* reused) noexcept {
     detail::ensure_parameters();
+    std::size_t unreported = 0;
+    if (received == nullptr) received = &unreported;
     if ((command & (command_shrink | command_try_shrink)) != 0) {
         if (reused == nullptr) return {nullptr, 0};  // nothing to shrink
         detail::state_lock hold(g_state);
@@ -55,9 +57,8 @@ void* heap_alloc(std::size_t min, std::size_t preferred, std::size_t* received) 
 }
 
 int heap_grow(void* block, std::size_t min, std::size_t max, std::size_t* received) noexcept {
-    // A maximum below the minimum would let a "successful" growth cut the
-    // block below what the caller needs.
-    if (max < min) max = min;
+    // No size lies between them: rejected, as heap_shrink rejects it.
+    if (max < min) return 0;
     detail::state_lock hold(g_state);
     detail::chunk* p = detail::chunk_of(block);
     const std::size_t oldsize = detail::size_of(p);
@@ -70,11 +71,13 @@ int heap_grow(void* block, std::size_t min, std::size_t max, std::size_t* receiv
     } else {
         detail::count_released(oldsize - newsize);
     }
-    *received = detail::usable_size(p);
+    if (received != nullptr) *received = detail::usable_size(p);
     return 1;
 }
 
 int heap_shrink(void* block, std::size_t min, std::size_t max, std::size_t* received, int commit) noexcept {
+    std::size_t unreported = 0;
+    if (received == nullptr) received = &unreported;
     detail::state_lock hold(g_state);
     return detail::shrink_in_place(g_state, block, min, max, received, commit != 0) ? 1 : 0;
 }

@@ -71,6 +71,14 @@ inline void* split_top(malloc_state& m, std::size_t nb) noexcept {
     return payload_of(p);
 }
 
+// Lowers the least address to `base` if it lies below it (or none is set).
+inline void lower_least_address(malloc_state& m, char* base) noexcept {
+    if (m.least_address == nullptr || base < m.least_address) {
+        m.least_address = base;
+        g_least_address.store(base, std::memory_order_relaxed);
+    }
+}
+
 // --- footprint --------------------------------------------------------------
 
 inline void add_footprint(malloc_state& m, std::size_t bytes) noexcept {

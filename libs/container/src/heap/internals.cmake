@@ -14,6 +14,7 @@ function(tarvik_container_heap_internals target)
     src/heap/heap_walk.cpp
     src/sync/parameters.cpp
     src/sync/spin_lock.cpp
+    src/sync/handoff_lock.cpp
     src/memory_failure_seam.cpp)
   if(WIN32)
     list(APPEND sources src/win32/platform.cpp src/win32/memory.cpp)

@@ -56,8 +56,6 @@ inline constexpr std::size_t min_large_size = std::size_t{1} << tree_bin_shift; 
 inline constexpr std::size_t max_small_size = min_large_size - 1;
 // Largest request on the small path: 244 / 232 (its chunk is at most 248 / 240).
 inline constexpr std::size_t max_small_request = max_small_size - alignment_mask - chunk_overhead;
-// Sizes from here on all fall in the last tree bin.
-inline constexpr std::size_t last_tree_bin_size = std::size_t{0x1000000};
 inline constexpr unsigned size_bits = 8 * sizeof(std::size_t);
 
 using bin_map = std::uint32_t;  // bit i: bin i is not empty
@@ -158,6 +156,18 @@ inline bool is_this_in_use(const chunk* p) noexcept { return (p->head & in_use_b
 inline bool is_direct(const chunk* p) noexcept { return (p->head & in_use_bits) == 0; }
 inline chunk* next_chunk(chunk* p) noexcept { return chunk_at(p, size_of(p)); }
 
+// Bit 0 of a neighbour's head. The neighbour may be a block in use by
+// another thread, whose head that thread reads without the state lock (to
+// free it into its cache, or for heap_size), so the word is accessed as a
+// relaxed atomic; only the lock holder ever writes it.
+inline std::size_t load_head(const chunk* p) noexcept { return __atomic_load_n(&p->head, __ATOMIC_RELAXED); }
+inline void set_prev_in_use(chunk* next) noexcept {
+    __atomic_store_n(&next->head, load_head(next) | prev_in_use_bit, __ATOMIC_RELAXED);
+}
+inline void clear_prev_in_use(chunk* next) noexcept {
+    __atomic_store_n(&next->head, load_head(next) & ~prev_in_use_bit, __ATOMIC_RELAXED);
+}
+
 // A free chunk of size s with bit 0 set, and its footer.
 inline void set_free_with_prev_in_use(chunk* p, std::size_t s) noexcept {
     p->head = s | prev_in_use_bit;
@@ -165,18 +175,18 @@ inline void set_free_with_prev_in_use(chunk* p, std::size_t s) noexcept {
 }
 // As above, and the following chunk learns that its predecessor is free.
 inline void set_free_before(chunk* p, std::size_t s, chunk* next) noexcept {
-    next->head &= ~prev_in_use_bit;
+    clear_prev_in_use(next);
     set_free_with_prev_in_use(p, s);
 }
 // In use with size s, keeping p's bit 0; the next chunk's bit 0 is set.
 inline void set_in_use(chunk* p, std::size_t s) noexcept {
     p->head = (p->head & prev_in_use_bit) | s | in_use_bit;
-    chunk_at(p, s)->head |= prev_in_use_bit;
+    set_prev_in_use(chunk_at(p, s));
 }
 // In use with both bits, the next chunk's bit 0 is set.
 inline void set_in_use_and_prev(chunk* p, std::size_t s) noexcept {
     p->head = s | in_use_bits;
-    chunk_at(p, s)->head |= prev_in_use_bit;
+    set_prev_in_use(chunk_at(p, s));
 }
 // In use with both bits, the next chunk left alone (it is split off next).
 inline void set_size_in_use_and_prev(chunk* p, std::size_t s) noexcept { p->head = s | in_use_bits; }

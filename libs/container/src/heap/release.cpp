@@ -7,6 +7,7 @@
 #include "bins.hpp"
 #include "core.hpp"
 #include "state_lock.hpp"
+#include "thread_cache.hpp"
 
 namespace tarvik::container::detail {
 
@@ -25,7 +26,7 @@ template <merge_mode mode>
             return;
         }
         chunk* prev = chunk_before(p, prevsize);
-        if (!ok_address(m, prev)) heap_corrupted();
+        if (!ok_address(m, prev)) heap_corrupted(check_double_free, payload_of(p));
         psize += prevsize;
         p = prev;
         if (p != m.dv) {
@@ -37,7 +38,7 @@ template <merge_mode mode>
             return;
         }
     }
-    if (!(raw(p) < raw(next) && is_prev_in_use(next))) heap_corrupted();
+    if (!(raw(p) < raw(next) && is_prev_in_use(next))) heap_corrupted(check_double_free, payload_of(p));
     if (!is_this_in_use(next)) {
         if (next == m.top) {
             const std::size_t tsize = m.top_size += psize;
@@ -82,7 +83,8 @@ template <merge_mode mode>
 
 // Frees chunk p whose head word is `head`, after the checks every free makes.
 [[gnu::always_inline]] inline void free_chunk(malloc_state& m, chunk* p, std::size_t head) noexcept {
-    if (!ok_address(m, p) || (head & in_use_bits) == prev_in_use_bit) heap_corrupted();
+    if (!ok_address(m, p)) heap_corrupted(check_invalid_pointer, payload_of(p));
+    if ((head & in_use_bits) == prev_in_use_bit) heap_corrupted(check_double_free, payload_of(p));
     merge_and_bin<merge_mode::free>(m, p, head & ~flag_bits);
 }
 
@@ -104,6 +106,10 @@ namespace tarvik::container {
 
 void heap_free(void* block) noexcept {
     using detail::g_state;
+    if (platform::use_thread_caches()) {
+        if (block != nullptr) detail::cache_free(block);
+        return;
+    }
     detail::state_lock hold(g_state);
     if (block == nullptr) return;
     detail::chunk* p = detail::chunk_of(block);

@@ -13,25 +13,27 @@ namespace {
 
 void check_resizable(const malloc_state& m, chunk* p) noexcept {
     chunk* next = next_chunk(p);
-    if (!(ok_address(m, p) && is_in_use(p) && raw(p) < raw(next) && is_prev_in_use(next))) heap_corrupted();
+    if (!ok_address(m, p)) heap_corrupted(check_invalid_pointer, payload_of(p));
+    if (!(is_in_use(p) && raw(p) < raw(next) && is_prev_in_use(next))) heap_corrupted(check_double_free, payload_of(p));
 }
-
-bool is_power_of_two_or_zero(std::size_t v) noexcept { return (v & (v - 1)) == 0; }
 
 // How far a backward growth must reach. `lcm` is the least common multiple
 // of the object size and the chunk alignment: prepending a multiple of it
 // keeps the block aligned and adds whole objects. `needed` is the distance
 // from the whole objects already in the block (received rounded down to the
-// object size) to the target, rounded up to a multiple of lcm. False when an
-// intermediate value overflows.
+// object size) to the target, rounded up to a multiple of lcm. False when
+// the object size is 0 (no object to prepend) or an intermediate value
+// overflows. A target that is not a whole number of power-of-two objects is
+// a caller's error that ends the process.
 struct backward_step {
     std::size_t lcm;
     std::size_t needed;
 };
-bool backward_growth(std::size_t object_size, std::size_t received, std::size_t target,
+bool backward_growth(const void* block, std::size_t object_size, std::size_t received, std::size_t target,
                      backward_step* out) noexcept {
-    if (object_size == 0 || (is_power_of_two_or_zero(object_size) && target % object_size != 0)) {
-        heap_corrupted();  // misuse: no whole number of objects reaches the target
+    if (object_size == 0) return false;
+    if (is_power_of_two(object_size) && target % object_size != 0) {
+        heap_corrupted(check_backward_target, block);
     }
     const std::size_t whole = received - received % object_size;
     const std::size_t gcd = std::gcd(object_size, chunk_alignment);
@@ -142,7 +144,8 @@ void* grow_both_ways(malloc_state& m, void* mem, std::size_t min, std::size_t ma
     chunk* p = chunk_of(mem);
     *received = usable_size(p);
     if (min <= *received) return mem;
-    if (!(ok_address(m, p) && is_in_use(p))) heap_corrupted();
+    if (!ok_address(m, p)) heap_corrupted(check_invalid_pointer, mem);
+    if (!is_in_use(p)) heap_corrupted(check_double_free, mem);
     const std::size_t oldsize = size_of(p);
 
     if ((command & command_grow_forward) != 0 &&
@@ -158,10 +161,10 @@ void* grow_both_ways(malloc_state& m, void* mem, std::size_t min, std::size_t ma
     const std::size_t prevsize = p->prev_foot;
     if ((prevsize & prev_in_use_bit) != 0) return nullptr;
     chunk* prev = chunk_before(p, prevsize);
-    if (!ok_address(m, prev)) heap_corrupted();
+    if (!ok_address(m, prev)) heap_corrupted(check_double_free, mem);
 
     backward_step step{};
-    if (!backward_growth(object_size, *received, backward_target, &step)) return nullptr;
+    if (!backward_growth(mem, object_size, *received, backward_target, &step)) return nullptr;
     if (prevsize < step.needed) return nullptr;
 
     if (prevsize >= step.needed + min_chunk_size) {
@@ -190,7 +193,7 @@ void* grow_both_ways(malloc_state& m, void* mem, std::size_t min, std::size_t ma
             unlink_chunk(m, prev, prevsize);
         }
         prev->head = (prevsize + oldsize) | (prev->head & prev_in_use_bit) | in_use_bit;
-        chunk_at(prev, prevsize + oldsize)->head |= prev_in_use_bit;
+        set_prev_in_use(chunk_at(prev, prevsize + oldsize));
         *received += prevsize;
         count_allocated(prevsize);
         return payload_of(prev);

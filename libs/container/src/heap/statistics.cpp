@@ -8,6 +8,7 @@
 #include "bins.hpp"
 #include "core.hpp"
 #include "state_lock.hpp"
+#include "thread_cache.hpp"
 
 namespace tarvik::container {
 
@@ -36,24 +37,32 @@ std::size_t free_bytes(detail::malloc_state& m) noexcept {
 
 malloc_stats heap_malloc_stats() noexcept {
     detail::ensure_parameters();
+    detail::flush_thread_cache();
     detail::state_lock hold(g_state);
     if (g_state.top == nullptr) return {0, 0, 0};
     const std::size_t footprint = g_state.footprint.load(std::memory_order_relaxed);
     return {g_state.max_footprint, footprint, footprint - free_bytes(g_state)};
 }
 
-std::size_t heap_in_use_memory() noexcept { return detail::g_allocated_bytes.load(std::memory_order_relaxed); }
+std::size_t heap_in_use_memory() noexcept {
+    detail::flush_thread_cache();
+    return detail::g_allocated_bytes.load(std::memory_order_relaxed);
+}
 
 int heap_all_deallocated() noexcept { return heap_in_use_memory() == 0 ? 1 : 0; }
 
 std::size_t heap_allocated_memory() noexcept {
     detail::ensure_parameters();
+    detail::flush_thread_cache();
     detail::state_lock hold(g_state);
     if (g_state.top == nullptr) return 0;
     return g_state.footprint.load(std::memory_order_relaxed) - free_bytes(g_state);
 }
 
-std::size_t heap_footprint() noexcept { return g_state.footprint.load(std::memory_order_relaxed); }
+std::size_t heap_footprint() noexcept {
+    detail::flush_thread_cache();
+    return g_state.footprint.load(std::memory_order_relaxed);
+}
 
 int heap_malloc_check() noexcept {
     detail::ensure_parameters();

@@ -91,7 +91,7 @@ void* direct_allocate(malloc_state& m, std::size_t nb) noexcept {
     p->head = psize;
     chunk_at(p, psize)->head = fencepost_head;
     chunk_at(p, psize + word_size)->head = 0;
-    if (m.least_address == nullptr || mm < m.least_address) m.least_address = mm;
+    lower_least_address(m, mm);
     add_footprint(m, region_size);
     m.direct_bytes += region_size;
     return payload_of(p);
@@ -188,9 +188,8 @@ void* system_allocate(malloc_state& m, std::size_t nb) noexcept {
     add_footprint(m, region_size);
 
     if (m.top == nullptr) {
-        if (m.least_address == nullptr || tbase < m.least_address) m.least_address = tbase;
+        lower_least_address(m, tbase);
         m.first_segment = {tbase, region_size, nullptr, segment_from_system};
-        m.marker = g_parameters.marker.load(std::memory_order_relaxed);
         m.release_checks = max_release_check_rate;
         init_bins(m);
         init_top(m, reinterpret_cast<chunk*>(tbase), region_size - top_reserve);
@@ -202,7 +201,7 @@ void* system_allocate(malloc_state& m, std::size_t nb) noexcept {
             sp->size += region_size;
             init_top(m, m.top, m.top_size + region_size);
         } else {
-            if (tbase < m.least_address) m.least_address = tbase;
+            lower_least_address(m, tbase);
             sp = &m.first_segment;
             while (sp != nullptr && sp->base != tbase + region_size) sp = sp->next;
             if (sp != nullptr) {
@@ -222,6 +221,14 @@ void* system_allocate(malloc_state& m, std::size_t nb) noexcept {
 void release_direct(malloc_state& m, chunk* p) noexcept {
     const std::size_t lead = p->prev_foot;
     const std::size_t region_size = size_of(p) + lead + direct_foot;
+    // A program that frees a block this large will likely ask for one again:
+    // later ones come from the heap, where freeing them costs no system call.
+    const std::size_t size = size_of(p);
+    if (g_parameters.rising_direct_threshold != 0 && size > g_parameters.direct_threshold &&
+        size <= max_rising_direct_threshold) {
+        g_parameters.direct_threshold = size;
+        g_parameters.trim_threshold = 2 * size;
+    }
     if (release_range(raw(p) - lead, region_size)) {
         sub_footprint(m, region_size);
         m.direct_bytes -= region_size;

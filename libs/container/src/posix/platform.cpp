@@ -1,7 +1,10 @@
 // Linux implementation of the container library's platform contract.
 #include "../platform.hpp"
 
+#include <linux/futex.h>
+#include <pthread.h>
 #include <sys/single_threaded.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -35,6 +38,51 @@ bool process_is_single_threaded() noexcept { return __libc_single_threaded != 0;
 void sleep_ms(unsigned milliseconds) noexcept {
     timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
     while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+bool use_thread_caches() noexcept { return __libc_single_threaded == 0; }
+
+void cpu_relax() noexcept { __builtin_ia32_pause(); }
+
+void wait_while_equal(std::atomic<std::uint32_t>& word, std::uint32_t expected) noexcept {
+    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+    // Process-private: the word never lives in shared memory.
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void wake_one(std::atomic<std::uint32_t>& word) noexcept {
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+namespace {
+// One key serves every thread; its destructor is the callback. Creating a
+// key and setting a value below the first 32 keys allocate nothing.
+pthread_key_t g_exit_key;
+pthread_once_t g_exit_key_once = PTHREAD_ONCE_INIT;
+bool g_exit_key_made = false;
+std::atomic<thread_exit_callback> g_exit_callback{nullptr};
+
+void make_exit_key() noexcept {
+    g_exit_key_made = ::pthread_key_create(&g_exit_key, [](void* value) {
+        if (thread_exit_callback callback = g_exit_callback.load(std::memory_order_acquire)) callback(value);
+    }) == 0;
+}
+}  // namespace
+
+bool call_at_thread_exit(thread_exit_callback callback, void* value) noexcept {
+    g_exit_callback.store(callback, std::memory_order_release);
+    ::pthread_once(&g_exit_key_once, make_exit_key);
+    return g_exit_key_made && ::pthread_setspecific(g_exit_key, value) == 0;
+}
+
+void write_to_standard_error(const char* text, std::size_t size) noexcept {
+    while (size != 0) {
+        const ssize_t written = ::write(STDERR_FILENO, text, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        text += written;
+        size -= static_cast<std::size_t>(written);
     }
 }
 

@@ -14,6 +14,7 @@ namespace tarvik::container::detail {
 constinit parameters g_parameters{};
 constinit spin_word g_global_lock{spin_free};
 constinit malloc_state g_state{};
+constinit std::atomic<char*> g_least_address{nullptr};
 constinit std::atomic<std::size_t> g_allocated_bytes{0};
 
 namespace {
@@ -32,7 +33,6 @@ void initialise_parameters() noexcept {
         g_parameters.page_size = info.page_size;
         g_parameters.direct_threshold = default_direct_threshold;
         g_parameters.trim_threshold = default_trim_threshold;
-        g_parameters.default_flags = default_state_flags;
         g_state.flags = default_state_flags;
         g_state.lock.store(spin_free, std::memory_order_relaxed);
         const std::size_t marker =
@@ -70,6 +70,10 @@ int heap_mallopt(int parameter, int value) noexcept {
             return 1;
         case option_direct_threshold:
             g_parameters.direct_threshold = size;
+            g_parameters.rising_direct_threshold = 0;  // an explicit threshold stays put
+            return 1;
+        case option_rising_direct_threshold:
+            g_parameters.rising_direct_threshold = value != 0 ? 1 : 0;
             return 1;
         default:
             return 0;

@@ -13,6 +13,8 @@ namespace tarvik::container::detail {
 inline constexpr std::size_t default_direct_threshold = 0x40000;  // 256 KiB
 inline constexpr std::size_t default_trim_threshold = 0x200000;   // 2 MiB
 inline constexpr std::size_t default_state_flags = 7;
+// The rising direct-mapping threshold stops here: 16 / 32 MiB.
+inline constexpr std::size_t max_rising_direct_threshold = std::size_t{4} * 1024 * 1024 * sizeof(void*);
 
 // The parameters record, in the order the allocator has always kept it. The
 // words are pointer-sized so that thresholds span the whole address space.
@@ -22,7 +24,10 @@ struct parameters {
     std::size_t granularity;          // unit of every system region request
     std::size_t direct_threshold;     // smallest chunk served by its own mapping
     std::size_t trim_threshold;       // handed to the state's trim check when top is set
-    std::size_t default_flags;        // the flags the state starts with
+    // Non-zero when freeing a directly mapped chunk raises the direct-mapping
+    // threshold to that chunk's size (and the trim threshold to twice it).
+    // Changed under the state lock once the heap is in use.
+    std::size_t rising_direct_threshold;
 };
 
 // Both start zeroed when the library is loaded (constant initialisation).

@@ -4,6 +4,7 @@
 list(APPEND container_sources
   src/sync/parameters.cpp
   src/sync/spin_lock.cpp
+  src/sync/handoff_lock.cpp
   src/memory_failure_seam.cpp)
 if(WIN32)
   list(APPEND container_sources

@@ -15,7 +15,6 @@ namespace tarvik::container::detail {
 // Flag bits of `malloc_state::flags`.
 inline constexpr std::size_t state_flag_direct_mapping = 1;  // large requests may get their own region
 inline constexpr std::size_t state_flag_use_lock = 2;        // take the state lock for every operation
-inline constexpr std::size_t state_flag_unused = 4;          // set, never consulted
 
 // Invariant: bit i of small_map is set exactly when small bin i is not empty;
 //            bit i of tree_map exactly when tree_roots[i] is not null.
@@ -35,7 +34,6 @@ struct malloc_state {
     chunk* top;                   // free tail of the newest segment
     std::size_t trim_check;       // top size above which freeing tries to trim
     std::size_t release_checks;   // large frees left until free segments are looked for
-    std::size_t marker;           // the parameters' marker, copied at the first region
     // Small bin i is a circular list through fd/bk whose header is
     // small_bins[i] itself; an empty bin points at itself. Bins 0 and 1 stay
     // empty (no chunk is that small).
@@ -44,7 +42,6 @@ struct malloc_state {
     // Read without the lock by the footprint query, so an atomic word.
     std::atomic<std::size_t> footprint;
     std::size_t max_footprint;
-    std::size_t footprint_limit;  // always 0: no limit
     // state_flag_* bits; default_state_flags once initialised. Read before the
     // lock is taken (to decide whether to take it), so an atomic word.
     std::atomic<std::size_t> flags;
@@ -56,6 +53,10 @@ struct malloc_state {
 };
 
 extern malloc_state g_state;
+
+// The state's least address, published for the lock-free check of a block
+// freed into a thread's cache; written with it, under the state lock.
+extern std::atomic<char*> g_least_address;
 
 // The sum of the chunk sizes of all blocks handed out by the exported
 // operations and not yet freed through them. Changed only under the state

@@ -24,3 +24,58 @@ void sleep_ms(unsigned milliseconds) noexcept { ::SleepEx(milliseconds, FALSE); 
 bool process_is_single_threaded() noexcept { return false; }
 
 }  // namespace tarvik::container::platform
+
+namespace tarvik::container::platform {
+
+// No answer to process_is_single_threaded, so no moment to turn the caches
+// on from: every operation takes the lock, as before the caches existed.
+bool use_thread_caches() noexcept { return false; }
+
+void cpu_relax() noexcept { YieldProcessor(); }
+
+// A waiter gives up its time slice and looks again; it may return before
+// the word changes, which the contract allows.
+void wait_while_equal(std::atomic<std::uint32_t>& word, std::uint32_t expected) noexcept {
+    if (word.load(std::memory_order_relaxed) == expected) ::SwitchToThread();
+}
+
+void wake_one(std::atomic<std::uint32_t>&) noexcept {}
+
+namespace {
+std::atomic<thread_exit_callback> g_exit_callback{nullptr};
+std::atomic<DWORD> g_exit_slot{FLS_OUT_OF_INDEXES};
+
+void WINAPI run_exit_callback(void* value) {
+    if (value == nullptr) return;
+    if (thread_exit_callback callback = g_exit_callback.load(std::memory_order_acquire)) callback(value);
+}
+}  // namespace
+
+bool call_at_thread_exit(thread_exit_callback callback, void* value) noexcept {
+    g_exit_callback.store(callback, std::memory_order_release);
+    DWORD slot = g_exit_slot.load(std::memory_order_acquire);
+    if (slot == FLS_OUT_OF_INDEXES) {
+        const DWORD made = ::FlsAlloc(&run_exit_callback);
+        if (made == FLS_OUT_OF_INDEXES) return false;
+        DWORD expected = FLS_OUT_OF_INDEXES;
+        if (g_exit_slot.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
+            slot = made;
+        } else {
+            ::FlsFree(made);
+            slot = expected;
+        }
+    }
+    return ::FlsSetValue(slot, value) != FALSE;
+}
+
+void write_to_standard_error(const char* text, std::size_t size) noexcept {
+    const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+    while (size != 0 && error != nullptr && error != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        if (!::WriteFile(error, text, static_cast<DWORD>(size), &written, nullptr) || written == 0) return;
+        text += written;
+        size -= written;
+    }
+}
+
+}  // namespace tarvik::container::platform

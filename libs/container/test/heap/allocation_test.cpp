@@ -8,15 +8,17 @@ using namespace heap_test;
 TEST(HeapMalloc, ChunkAndUsableSizesFollowTheRequest) {
     struct row {
         std::size_t request;
-        std::size_t chunk_i386;  // the x86-64 figure follows from an 8-byte word
+        std::size_t chunk_i386;
+        std::size_t chunk_x86_64;
     };
-    const row rows[] = {{0, 16}, {1, 16}, {11, 16}, {12, 16}, {13, 24}, {20, 24}, {21, 32},
-                        {100, 104}, {244, 248}, {245, 256}, {1000, 1008}, {100000, 100008}};
+    const row rows[] = {{0, 16, 32},     {1, 16, 32},     {11, 16, 32},     {12, 16, 32},
+                        {13, 24, 32},    {20, 24, 32},    {21, 32, 32},     {100, 104, 112},
+                        {244, 248, 256}, {245, 256, 256}, {1000, 1008, 1008}, {100000, 100008, 100016}};
     for (const row& r : rows) {
         void* p = tc::heap_malloc(r.request);
         ASSERT_NE(p, nullptr);
         EXPECT_TRUE(is_aligned_to(p, alignment));
-        const std::size_t chunk = is_i386 ? r.chunk_i386 : chunk_for(r.request);
+        const std::size_t chunk = is_i386 ? r.chunk_i386 : r.chunk_x86_64;
         EXPECT_EQ(tc::heap_chunksize(p), chunk) << "request " << r.request;
         EXPECT_EQ(tc::heap_size(p), chunk - overhead) << "request " << r.request;
         EXPECT_GE(tc::heap_size(p), r.request);

@@ -170,3 +170,32 @@ TEST(Multialloc, FailureMidwayLeavesNothingAllocated) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace heap_test;
+
+// Batches whose elements together exceed the address space fail at once,
+// whatever the contiguity, with nothing allocated (they used to carve and
+// write elements until the system refused).
+TEST(Multialloc, BatchesBeyondTheAddressSpaceFailAtOnce) {
+    const std::size_t counter = tc::heap_in_use_memory();
+    const std::size_t footprint = tc::heap_footprint();
+    const std::size_t huge = max_request / 24;  // 24-byte elements: far more than fits
+    const std::size_t contiguities[] = {tc::multialloc_default_contiguous, tc::multialloc_all_contiguous, 64};
+    for (std::size_t contiguity : contiguities) {
+        tc::memchain chain;
+        tc::heap_make_chain(chain);
+        EXPECT_EQ(tc::heap_multialloc_nodes(huge, 24, contiguity, &chain), 0) << "contiguity " << contiguity;
+        EXPECT_EQ(chain.node_count, 0u);
+        const std::size_t counts[] = {8, huge, huge};
+        tc::heap_make_chain(chain);
+        EXPECT_EQ(tc::heap_multialloc_arrays(3, counts, 24, contiguity, &chain), 0) << "contiguity " << contiguity;
+        EXPECT_EQ(chain.node_count, 0u);
+    }
+    EXPECT_EQ(tc::heap_in_use_memory(), counter);
+    EXPECT_EQ(tc::heap_footprint(), footprint);
+    EXPECT_TRUE(heap_is_valid());
+}
+
+}  // namespace

@@ -232,12 +232,34 @@ namespace {
 
 using namespace heap_test;
 
-TEST(HeapGrow, MaximumBelowMinimumStillReachesTheMinimum) {
+// No size lies between a minimum above the maximum: rejected, as
+// heap_shrink rejects it, with nothing changed.
+TEST(HeapGrow, MinimumAboveMaximumIsRejected) {
     void* p = tc::heap_malloc(1000);
-    std::size_t received = 0;
-    EXPECT_EQ(tc::heap_grow(p, 200, 100, &received), 1);
-    EXPECT_GE(received, 200u);
+    const std::size_t size = tc::heap_size(p);
+    const std::size_t counter = tc::heap_in_use_memory();
+    std::size_t received = 7;
+    EXPECT_EQ(tc::heap_grow(p, 200, 100, &received), 0);
+    EXPECT_EQ(tc::heap_grow(p, 2000, 1000, &received), 0);
+    EXPECT_EQ(received, 7u);
+    EXPECT_EQ(tc::heap_size(p), size);
+    EXPECT_EQ(tc::heap_in_use_memory(), counter);
+    EXPECT_EQ(tc::heap_shrink(p, 200, 100, &received, 1), 0);
+    EXPECT_TRUE(heap_is_valid());
+    tc::heap_free(p);
+}
+
+// A caller that does not want the received size passes null.
+TEST(HeapAlloc, AcceptsANullReceivedSize) {
+    void* p = tc::heap_alloc(100, 200, nullptr);
+    ASSERT_NE(p, nullptr);
     EXPECT_GE(tc::heap_size(p), 200u);
+    EXPECT_EQ(tc::heap_shrink(p, 100, 100, nullptr, 1), 1);
+    EXPECT_EQ(tc::heap_chunksize(p), chunk_for(100));
+    EXPECT_EQ(tc::heap_grow(p, 50, 64, nullptr), 1);  // already large enough
+    void* q = tc::heap_allocation_command(tc::command_new, 1, 16, 24, nullptr, nullptr).block;
+    EXPECT_NE(q, nullptr);
+    tc::heap_free(q);
     EXPECT_TRUE(heap_is_valid());
     tc::heap_free(p);
 }
@@ -293,6 +315,32 @@ TEST(AllocationCommand, BackwardGrowthToAnUnevenTargetStaysAligned) {
         EXPECT_GE(received, target);
         EXPECT_TRUE(heap_is_valid());
         tc::heap_free(r.block);
+        tc::heap_free(guard);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+using namespace heap_test;
+
+// Object size 0 prepends nothing: the failure result, the block unchanged.
+TEST(AllocationCommand, BackwardGrowthByObjectsOfSizeZeroFails) {
+    HEAP_TEST_IN_FRESH_HEAP({
+        void* before_block = tc::heap_malloc(2000);
+        void* a = tc::heap_malloc(100);
+        void* guard = tc::heap_malloc(8);
+        tc::heap_free(before_block);
+        const std::size_t size = tc::heap_size(a);
+        const std::size_t target = size + 64;
+        std::size_t received = 0;
+        const tc::command_ret r = tc::heap_allocation_command(tc::command_grow_backward, 0, target, target, &received, a);
+        EXPECT_EQ(r.block, nullptr);
+        EXPECT_EQ(r.expanded, 0);
+        EXPECT_EQ(tc::heap_size(a), size);
+        EXPECT_TRUE(heap_is_valid());
+        tc::heap_free(a);
         tc::heap_free(guard);
     });
 }

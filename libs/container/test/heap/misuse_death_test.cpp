@@ -1,4 +1,8 @@
-// Misuse that the allocator's consistency checks catch ends the process.
+// Misuse that the allocator's consistency checks catch ends the process with
+// abort(), after one line on standard error that names the check and the
+// address.
+#include <thread>
+
 #include "heap_test_support.hpp"
 
 namespace {
@@ -10,8 +14,10 @@ protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
+const auto aborted = ended_by_abort;
+
 TEST_F(HeapMisuseDeathTest, DoubleFreeAborts) {
-    EXPECT_DEATH(
+    EXPECT_EXIT(
         {
             void* a = tc::heap_malloc(100);
             void* b = tc::heap_malloc(100);
@@ -21,7 +27,20 @@ TEST_F(HeapMisuseDeathTest, DoubleFreeAborts) {
             tc::heap_free(a);
             tc::heap_free(c);
         },
-        "");
+        aborted, "tarvik heap: double free or corruption \\(address 0x[0-9a-f]+\\)");
+}
+
+// Once a second thread has existed, a freed small block waits in the
+// thread's cache; freeing it again is caught there.
+TEST_F(HeapMisuseDeathTest, DoubleFreeIntoTheThreadCacheAborts) {
+    EXPECT_EXIT(
+        {
+            std::thread([] {}).join();
+            void* a = tc::heap_malloc(100);
+            tc::heap_free(a);
+            tc::heap_free(a);
+        },
+        aborted, "tarvik heap: double free or corruption \\(address 0x[0-9a-f]+\\)");
 }
 
 // A block-shaped record outside the heap, below every region the allocator
@@ -29,17 +48,20 @@ TEST_F(HeapMisuseDeathTest, DoubleFreeAborts) {
 alignas(16) std::size_t g_foreign[8] = {0, 64 | 3, 0, 0, 0, 0, 0, 0};
 
 TEST_F(HeapMisuseDeathTest, PointerBelowTheHeapAborts) {
-    EXPECT_DEATH(
+    void* anchor = tc::heap_malloc(16);  // the heap exists
+    const bool below = static_cast<void*>(&g_foreign[2]) < anchor;
+    tc::heap_free(anchor);
+    if (!below) GTEST_SKIP() << "program data does not lie below the heap here";
+    EXPECT_EXIT(
         {
-            void* anchor = tc::heap_malloc(16);  // the heap exists
-            if (static_cast<void*>(&g_foreign[2]) > anchor) std::abort();  // layout assumption; dies either way
+            tc::heap_malloc(16);
             tc::heap_free(&g_foreign[2]);
         },
-        "");
+        aborted, "tarvik heap: invalid pointer \\(address 0x[0-9a-f]+\\)");
 }
 
 TEST_F(HeapMisuseDeathTest, CorruptedNeighbourHeaderAborts) {
-    EXPECT_DEATH(
+    EXPECT_EXIT(
         {
             void* a = tc::heap_malloc(100);
             void* b = tc::heap_malloc(100);
@@ -47,11 +69,11 @@ TEST_F(HeapMisuseDeathTest, CorruptedNeighbourHeaderAborts) {
             static_cast<std::size_t*>(b)[-1] &= ~std::size_t{1};
             tc::heap_free(a);
         },
-        "");
+        aborted, "tarvik heap: double free or corruption \\(address 0x[0-9a-f]+\\)");
 }
 
 TEST_F(HeapMisuseDeathTest, ResizingAFreedBlockAborts) {
-    EXPECT_DEATH(
+    EXPECT_EXIT(
         {
             void* a = tc::heap_malloc(100);
             void* guard = tc::heap_malloc(100);
@@ -62,11 +84,11 @@ TEST_F(HeapMisuseDeathTest, ResizingAFreedBlockAborts) {
             tc::heap_free(a);
             tc::heap_free(keep);
         },
-        "");
+        aborted, "tarvik heap: double free or corruption \\(address 0x[0-9a-f]+\\)");
 }
 
 TEST_F(HeapMisuseDeathTest, BackwardTargetOffAPowerOfTwoObjectSizeAborts) {
-    EXPECT_DEATH(
+    EXPECT_EXIT(
         {
             void* before = tc::heap_malloc(500);
             void* a = tc::heap_malloc(100);
@@ -77,7 +99,7 @@ TEST_F(HeapMisuseDeathTest, BackwardTargetOffAPowerOfTwoObjectSizeAborts) {
             tc::heap_allocation_command(tc::command_grow_backward, 8, 1001, 1001, &received, a);
             tc::heap_free(guard);
         },
-        "");
+        aborted, "tarvik heap: backward growth target not a whole number of objects \\(address 0x[0-9a-f]+\\)");
 }
 
 TEST_F(HeapMisuseDeathTest, CorrectUseDoesNotAbort) {

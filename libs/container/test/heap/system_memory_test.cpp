@@ -52,6 +52,40 @@ TEST(SystemMemory, LargeRequestsGetTheirOwnRegionOnceAHeapExists) {
     });
 }
 
+// With the rising threshold on, a freed mapped block raises the threshold
+// to its size: the next block of that size comes from the heap, a larger
+// one is still mapped.
+TEST(SystemMemory, RisingDirectThresholdFollowsFreedMappedBlocks) {
+    HEAP_TEST_IN_FRESH_HEAP({
+        ASSERT_EQ(tc::heap_mallopt(tc::option_rising_direct_threshold, 1), 1);
+        void* small = tc::heap_malloc(16);
+        const std::size_t n = 300 * 1024;
+        void* p = tc::heap_malloc(n);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(tc::heap_size(p), tc::heap_chunksize(p) - direct_overhead);  // mapped
+        tc::heap_free(p);
+        void* q = tc::heap_malloc(n);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(tc::heap_chunksize(q), chunk_for(n));  // from the heap
+        EXPECT_EQ(tc::heap_size(q), chunk_for(n) - overhead);
+        void* r = tc::heap_malloc(2 * n);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(tc::heap_size(r), tc::heap_chunksize(r) - direct_overhead);  // mapped again
+        EXPECT_TRUE(heap_is_valid());
+        tc::heap_free(r);
+        tc::heap_free(q);
+        tc::heap_free(small);
+        // An explicit threshold turns the rising one off.
+        ASSERT_EQ(tc::heap_mallopt(tc::option_direct_threshold, 0x40000), 1);
+        p = tc::heap_malloc(3 * n);
+        tc::heap_free(p);
+        q = tc::heap_malloc(3 * n);
+        EXPECT_EQ(tc::heap_size(q), tc::heap_chunksize(q) - direct_overhead);
+        tc::heap_free(q);
+        EXPECT_TRUE(heap_is_valid());
+    });
+}
+
 TEST(SystemMemory, ParametersSteerRegionSizesAndDirectMapping) {
     HEAP_TEST_IN_FRESH_HEAP({
         ASSERT_EQ(tc::heap_mallopt(tc::option_granularity, 0x20000), 1);

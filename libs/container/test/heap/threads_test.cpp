@@ -1,4 +1,8 @@
-// Many threads allocating and freeing at once through the one state lock.
+// Many threads allocating and freeing at once: the per-thread caches in
+// front of the one state, blocks freed by other threads than their
+// allocators, and the figures a quiescent program reads.
+#include <atomic>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -9,6 +13,12 @@ namespace {
 
 using namespace heap_test;
 
+struct live_block {
+    void* p;
+    std::size_t n;
+    std::uint32_t seed;
+};
+
 TEST(HeapThreads, ConcurrentAllocationKeepsBlocksAndHeapIntact) {
     const std::size_t counter = tc::heap_in_use_memory();
     constexpr int threads = 4;
@@ -17,12 +27,7 @@ TEST(HeapThreads, ConcurrentAllocationKeepsBlocksAndHeapIntact) {
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([t, &failures] {
             std::mt19937 rng(static_cast<unsigned>(t) + 1);
-            struct live {
-                void* p;
-                std::size_t n;
-                std::uint32_t seed;
-            };
-            std::vector<live> mine;
+            std::vector<live_block> mine;
             for (int i = 0; i < 20000; ++i) {
                 if (mine.empty() || rng() % 2 == 0) {
                     const std::size_t n = (std::size_t{1} << (rng() % 13)) + rng() % 64;
@@ -37,9 +42,8 @@ TEST(HeapThreads, ConcurrentAllocationKeepsBlocksAndHeapIntact) {
                     mine[k] = mine.back();
                     mine.pop_back();
                 }
-                if (i % 4096 == 0) (void)tc::heap_in_use_memory();  // lock-free read during changes
             }
-            for (const live& l : mine) tc::heap_free(l.p);
+            for (const live_block& l : mine) tc::heap_free(l.p);
         });
     }
     // Statistics walks interleave with the workers.
@@ -50,6 +54,140 @@ TEST(HeapThreads, ConcurrentAllocationKeepsBlocksAndHeapIntact) {
     for (auto& th : pool) th.join();
     for (int f : failures) EXPECT_EQ(f, 0);
     EXPECT_EQ(tc::heap_in_use_memory(), counter);
+    EXPECT_TRUE(heap_is_valid());
+}
+
+// Rounds of threads that allocate patterned blocks of every kind, free some
+// of their own, hand others to the next thread to check and free, and leave
+// some alive for later rounds. Between rounds (every thread ended, so every
+// cache went back) the heap walk holds and the counter equals the blocks
+// still alive to the byte.
+TEST(HeapThreads, RoundsWithCrossThreadFreesLeaveAnExactHeap) {
+    constexpr int threads = 6;
+    constexpr int rounds = 6;
+    const std::size_t base = tc::heap_in_use_memory();
+    std::vector<live_block> survivors;  // alive across rounds, owned by this thread between them
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<std::vector<live_block>> mailbox(threads);
+        std::vector<std::mutex> mailbox_lock(threads);
+        std::vector<std::vector<live_block>> kept(threads);
+        std::atomic<int> bad{0};
+        std::atomic<int> started{0};
+        std::vector<std::thread> pool;
+        // Half of the survivors are freed by the round's threads.
+        std::vector<live_block> inherited(survivors.begin(), survivors.begin() + static_cast<std::ptrdiff_t>(survivors.size() / 2));
+        survivors.erase(survivors.begin(), survivors.begin() + static_cast<std::ptrdiff_t>(survivors.size() / 2));
+        for (int t = 0; t < threads; ++t) {
+            pool.emplace_back([&, t] {
+                std::mt19937 rng(static_cast<unsigned>(round * 100 + t));
+                const auto me = static_cast<std::size_t>(t);
+                const auto next = static_cast<std::size_t>((t + 1) % threads);
+                started.fetch_add(1);
+                while (started.load() < threads) std::this_thread::yield();
+                std::vector<live_block> mine;
+                for (int i = 0; i < 6000; ++i) {
+                    const unsigned op = rng() % 10;
+                    if (op < 5 || mine.empty()) {
+                        // Mostly cached sizes, some larger, a few directly mapped.
+                        const unsigned kind = rng() % 64;
+                        const std::size_t n = kind == 0 ? 300 * 1024 + rng() % 4096
+                                              : kind < 8 ? 1024 + rng() % 8192
+                                                         : rng() % 600;
+                        void* p = (rng() % 16 == 0) ? tc::heap_memalign(n, 128) : tc::heap_malloc(n);
+                        if (p == nullptr) {
+                            bad.fetch_add(1);
+                            continue;
+                        }
+                        const auto seed = static_cast<std::uint32_t>(rng());
+                        fill_pattern(p, n, seed);
+                        mine.push_back({p, n, seed});
+                    } else {
+                        const std::size_t k = rng() % mine.size();
+                        const live_block b = mine[k];
+                        mine[k] = mine.back();
+                        mine.pop_back();
+                        if (op < 8) {
+                            if (!check_pattern(b.p, b.n, b.seed)) bad.fetch_add(1);
+                            tc::heap_free(b.p);
+                        } else {
+                            std::lock_guard<std::mutex> hold(mailbox_lock[next]);
+                            mailbox[next].push_back(b);
+                        }
+                    }
+                    if (i % 64 == 0) {
+                        std::vector<live_block> received;
+                        {
+                            std::lock_guard<std::mutex> hold(mailbox_lock[me]);
+                            received.swap(mailbox[me]);
+                        }
+                        for (const live_block& b : received) {
+                            if (!check_pattern(b.p, b.n, b.seed)) bad.fetch_add(1);
+                            tc::heap_free(b.p);
+                        }
+                    }
+                }
+                for (std::size_t i = me; i < inherited.size(); i += threads) {
+                    if (!check_pattern(inherited[i].p, inherited[i].n, inherited[i].seed)) bad.fetch_add(1);
+                    tc::heap_free(inherited[i].p);
+                }
+                // A tenth of the blocks outlive the round; the rest go.
+                for (std::size_t i = 0; i < mine.size(); ++i) {
+                    if (i % 10 == 0) {
+                        kept[me].push_back(mine[i]);
+                    } else {
+                        tc::heap_free(mine[i].p);
+                    }
+                }
+            });
+        }
+        for (auto& th : pool) th.join();
+        EXPECT_EQ(bad.load(), 0) << "round " << round;
+        // What is left in the mailboxes was never collected: checked and
+        // freed here, by yet another thread.
+        for (auto& box : mailbox) {
+            for (const live_block& b : box) {
+                EXPECT_TRUE(check_pattern(b.p, b.n, b.seed)) << "round " << round;
+                tc::heap_free(b.p);
+            }
+        }
+        for (auto& k : kept) survivors.insert(survivors.end(), k.begin(), k.end());
+        std::size_t live_bytes = 0;
+        for (const live_block& b : survivors) {
+            EXPECT_TRUE(check_pattern(b.p, b.n, b.seed)) << "round " << round;
+            live_bytes += tc::heap_chunksize(b.p);
+        }
+        ASSERT_TRUE(heap_is_valid()) << "round " << round;
+        EXPECT_EQ(tc::heap_in_use_memory(), base + live_bytes) << "round " << round;
+    }
+    for (const live_block& b : survivors) tc::heap_free(b.p);
+    EXPECT_EQ(tc::heap_in_use_memory(), base);
+    EXPECT_TRUE(heap_is_valid());
+}
+
+// With the front end engaged, a block freed by this thread waits in its
+// cache; the statistics and trimming give the cache back first, so a
+// quiescent program reads exact figures.
+TEST(HeapThreads, StatisticsAndTrimGiveTheCallingThreadsCacheBack) {
+    std::thread([] {}).join();
+    tc::heap_free(tc::heap_malloc(8));  // this thread's cache is set up from here on
+    const std::size_t base = tc::heap_in_use_memory();
+    const std::size_t base_walk = tarvik::container::detail::walk_heap().in_use_bytes;
+    void* p = tc::heap_malloc(100);
+    EXPECT_EQ(tc::heap_chunksize(p), chunk_for(100));
+    tc::heap_free(p);
+    EXPECT_EQ(tc::heap_in_use_memory(), base);
+    EXPECT_EQ(tc::heap_all_deallocated(), base == 0 ? 1 : 0);
+
+    p = tc::heap_malloc(200);
+    tc::heap_free(p);
+    tc::heap_trim(0);
+    EXPECT_EQ(tarvik::container::detail::walk_heap().in_use_bytes, base_walk);
+
+    p = tc::heap_malloc(24);
+    tc::heap_free(p);
+    const tc::malloc_stats before = tc::heap_malloc_stats();
+    EXPECT_EQ(tarvik::container::detail::walk_heap().in_use_bytes, base_walk);
+    EXPECT_EQ(tc::heap_malloc_stats().in_use_bytes, before.in_use_bytes);
     EXPECT_TRUE(heap_is_valid());
 }
 

@@ -57,7 +57,9 @@ TEST(Mallopt, AcceptsOnlyKnownParametersAndValidGranularities) {
         {tc::option_direct_threshold, 0x40000, 1},
         {5, 1, 0},
         {0, 0, 0},
-        {-4, 1, 0},
+        {tc::option_rising_direct_threshold, 1, 1},
+        {tc::option_rising_direct_threshold, 0, 1},
+        {-5, 1, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tc::heap_mallopt(c.parameter, c.value), c.expected)

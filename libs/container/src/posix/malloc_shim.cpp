@@ -1,6 +1,17 @@
-// A preloadable library that makes the block allocator the process's
-// malloc: every C allocation entry point is routed to heap_*. Used by the
-// real-program check; not part of the collection.
+// libtarvik_malloc.so: a preloadable library that makes the block allocator
+// the process's malloc. Every C allocation entry point is routed to heap_*:
+//
+//   LD_PRELOAD=<prefix>/lib/libtarvik_malloc.so program
+//
+// Whole programs need other defaults than the library API keeps, so the
+// library sets them through heap_mallopt when it is loaded (allocations made
+// before that, by the libraries loaded ahead of it, get the API defaults):
+// - a rising direct-mapping threshold: a program that frees a large mapped
+//   block and allocates another gets it from the heap, not from a system
+//   call each time (the threshold starts at 256 KiB and rises with the
+//   blocks freed, up to 32 MiB on x86-64);
+// - 1 MiB regions: a heap that grows to many megabytes asks the system for
+//   memory a sixteenth as often as with 64 KiB regions.
 #include <tarvik/container/heap.hpp>
 
 #include <errno.h>
@@ -23,6 +34,17 @@ void* set_errno_on_null(void* p) noexcept {
 
 void* aligned(size_t alignment, size_t n) noexcept {
     return set_errno_on_null(tc::heap_memalign(n, alignment));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int whole_program_granularity = 1 << 20;
+
+[[gnu::constructor]] void set_whole_program_defaults() {
+    tc::heap_mallopt(tc::option_rising_direct_threshold, 1);
+    tc::heap_mallopt(tc::option_granularity, whole_program_granularity);
 }
 
 }  // namespace

@@ -1,0 +1,175 @@
+// The per-thread front end: see thread_cache.hpp.
+#include "thread_cache.hpp"
+
+#include <array>
+
+#include "../platform.hpp"
+#include "failure.hpp"
+#include "state_lock.hpp"
+
+namespace tarvik::container::detail {
+
+thread_local thread_cache t_thread_cache;
+
+namespace {
+
+constexpr std::array<std::uint16_t, cache_class_count> cache_bounds = [] {
+    std::array<std::uint16_t, cache_class_count> bounds{};
+    for (unsigned k = 0; k < cache_class_count; ++k) bounds[k] = cache_bound_for(k * chunk_alignment);
+    return bounds;
+}();
+
+std::uintptr_t key_of(const thread_cache* c) noexcept { return reinterpret_cast<std::uintptr_t>(c); }
+
+// Hands a cached block back to the core (state lock held).
+void give_back(malloc_state& m, void* mem) noexcept {
+    count_released(size_of(chunk_of(mem)));
+    free_block(m, mem);
+}
+
+void give_back_list(malloc_state& m, cached_block* b) noexcept {
+    while (b != nullptr) {
+        cached_block* next = b->next;
+        give_back(m, b);
+        b = next;
+    }
+}
+
+void push(thread_cache* c, unsigned k, void* mem) noexcept {
+    auto* b = static_cast<cached_block*>(mem);
+    b->next = c->lists[k];
+    b->key = key_of(c);
+    c->lists[k] = b;
+    ++c->counts[k];
+}
+
+// Gives every cached block back (state lock held).
+void give_back_all(thread_cache* c) noexcept {
+    for (unsigned k = 0; k < cache_class_count; ++k) {
+        give_back_list(g_state, c->lists[k]);
+        c->lists[k] = nullptr;
+        c->counts[k] = 0;
+    }
+}
+
+// The thread-exit hook: the cache goes back to the core, and whatever the
+// thread frees from now on goes straight to the core too.
+void release_thread_cache(void* value) noexcept {
+    auto* c = static_cast<thread_cache*>(value);
+    c->state = cache_state::off;
+    state_lock hold(g_state);
+    give_back_all(c);
+}
+
+// The calling thread's cache, set up on first use; null when it is off.
+thread_cache* cache_of_this_thread() noexcept {
+    thread_cache* c = &t_thread_cache;
+    if (c->state == cache_state::unused) {
+        // Whatever the system allocates while the exit hook is registered
+        // goes to the core.
+        c->state = cache_state::off;
+        if (platform::call_at_thread_exit(&release_thread_cache, c)) c->state = cache_state::on;
+    }
+    return c->state == cache_state::on ? c : nullptr;
+}
+
+// A second free of a block that still sits in this cache.
+void check_not_cached(const thread_cache* c, unsigned k, const cached_block* b) noexcept {
+    for (const cached_block* x = c->lists[k]; x != nullptr; x = x->next) {
+        if (x == b) heap_corrupted(check_double_free, b);
+    }
+}
+
+// A list past its bound keeps its most recently freed half; the rest goes
+// back to the core under one lock.
+void shorten_list(thread_cache* c, unsigned k) noexcept {
+    const unsigned keep = cache_bounds[k] / 2u;
+    cached_block* last_kept = c->lists[k];
+    for (unsigned i = 1; i < keep; ++i) last_kept = last_kept->next;
+    cached_block* rest = last_kept->next;
+    last_kept->next = nullptr;
+    c->counts[k] = static_cast<std::uint16_t>(keep);
+    state_lock hold(g_state);
+    give_back_list(g_state, rest);
+}
+
+}  // namespace
+
+void* cache_miss_allocate(std::size_t bytes) noexcept {
+    thread_cache* c = bytes <= cache_max_request ? cache_of_this_thread() : nullptr;
+    state_lock hold(g_state);
+    if (c != nullptr) {
+        // One chunk carved into half a list's worth of blocks of this size:
+        // the first is the caller's, the rest fill the cache. Blocks of one
+        // thread thus lie together, away from other threads' blocks.
+        const std::size_t nb = chunk_size_for(bytes);
+        const unsigned k = cache_class_of(nb);
+        const std::size_t fill = cache_bounds[k] / 2u;
+        if (void* run = allocate(g_state, fill * nb - chunk_overhead)) {
+            chunk* p = chunk_of(run);
+            const std::size_t total = size_of(p);
+            count_allocated(total);
+            // Every piece is marked in use before any is cached, so a piece
+            // given back below finds its neighbours in order.
+            std::size_t prev_bit = p->head & prev_in_use_bit;
+            chunk* piece = p;
+            for (std::size_t i = 0; i < fill; ++i) {
+                const std::size_t s = i + 1 < fill ? nb : total - (fill - 1) * nb;
+                piece->head = s | in_use_bit | prev_bit;
+                prev_bit = prev_in_use_bit;
+                piece = chunk_at(piece, s);
+            }
+            piece = chunk_at(p, nb);
+            for (std::size_t i = 1; i < fill; ++i) {
+                const std::size_t s = size_of(piece);
+                chunk* next = chunk_at(piece, s);
+                const unsigned kk = cache_class_of(s);
+                if (s <= cache_max_chunk && c->counts[kk] < cache_bounds[kk]) {
+                    push(c, kk, payload_of(piece));
+                } else {
+                    give_back(g_state, payload_of(piece));
+                }
+                piece = next;
+            }
+            return run;
+        }
+    }
+    void* mem = allocate(g_state, bytes);
+    if (mem == nullptr) {
+        mem = allocate(g_state, bytes);  // the allocation command's second try
+        if (mem == nullptr) return nullptr;
+    }
+    count_allocated(size_of(chunk_of(mem)));
+    return mem;
+}
+
+void cache_free(void* mem) noexcept {
+    thread_cache* c = cache_of_this_thread();
+    chunk* p = chunk_of(mem);
+    const std::size_t head = load_head(p);
+    const std::size_t s = head & ~flag_bits;
+    // A small block in use (not free, not directly mapped) inside the heap.
+    if (c != nullptr && s <= cache_max_chunk && s >= min_chunk_size && (head & in_use_bit) != 0 &&
+        raw(p) >= g_least_address.load(std::memory_order_relaxed)) {
+        const unsigned k = cache_class_of(s);
+        if (static_cast<cached_block*>(mem)->key == key_of(c)) check_not_cached(c, k, static_cast<cached_block*>(mem));
+        push(c, k, mem);
+        if (c->counts[k] > cache_bounds[k]) shorten_list(c, k);
+        return;
+    }
+    state_lock hold(g_state);
+    count_released(size_of(p));
+    free_block(g_state, mem);
+}
+
+void flush_thread_cache() noexcept {
+    thread_cache* c = &t_thread_cache;
+    if (c->state != cache_state::on) return;
+    bool any = false;
+    for (std::uint16_t n : c->counts) any |= n != 0;
+    if (!any) return;
+    state_lock hold(g_state);
+    give_back_all(c);
+}
+
+}  // namespace tarvik::container::detail

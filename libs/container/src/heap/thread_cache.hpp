@@ -1,0 +1,92 @@
+// The allocator's per-thread front end for small blocks. Once a process has
+// had a second thread, each thread keeps a bounded cache of free chunks per
+// chunk size, so most small allocations and frees run without the state
+// lock. To the core a cached chunk is a block in use: it stays counted in
+// the allocated-bytes counter and is neither merged nor binned until the
+// cache gives it back. A cache gives chunks back when it grows past its
+// bound (half of that size's list), when its thread ends, and on request
+// (trimming and the statistics flush the calling thread's cache). While the
+// process has only ever had one thread the front end is bypassed entirely.
+#ifndef TARVIK_CONTAINER_SRC_HEAP_THREAD_CACHE_HPP
+#define TARVIK_CONTAINER_SRC_HEAP_THREAD_CACHE_HPP
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "core.hpp"
+
+namespace tarvik::container::detail {
+
+// Chunks of up to 64 alignment units (512 / 1024 bytes) are cached; the
+// size class of a chunk is its size in alignment units.
+inline constexpr std::size_t cache_max_chunk = 64 * chunk_alignment;
+inline constexpr unsigned cache_class_count = cache_max_chunk / chunk_alignment + 1;
+// Requests whose chunk is cached: up to 508 / 1016 bytes.
+inline constexpr std::size_t cache_max_request = cache_max_chunk - chunk_overhead;
+
+// Bound of one size's list: about 16 KiB of chunks, at least 16 and at
+// most 128 of them.
+constexpr std::uint16_t cache_bound_for(std::size_t chunk_size) noexcept {
+    const std::size_t n = chunk_size == 0 ? 128 : 16384 / chunk_size;
+    return static_cast<std::uint16_t>(n < 16 ? 16 : n > 128 ? 128 : n);
+}
+
+// A cached chunk's payload holds the link to the next cached chunk of its
+// size and, in the second word, the owning cache's key, by which a second
+// free of a cached block is noticed.
+struct cached_block {
+    cached_block* next;
+    std::uintptr_t key;
+};
+static_assert(sizeof(cached_block) <= min_chunk_size - chunk_overhead, "the links fit the smallest block");
+
+enum class cache_state : std::uint8_t {
+    unused,  // before the thread's first use
+    on,
+    off,     // while being set up, after the thread's exit hook ran, or when it could not be set up
+};
+
+// Thread-local storage of its own (no allocation, and nothing of the heap's
+// figures), zero-initialised.
+struct thread_cache {
+    cached_block* lists[cache_class_count];
+    std::uint16_t counts[cache_class_count];
+    cache_state state;
+};
+
+extern thread_local thread_cache t_thread_cache;
+
+inline unsigned cache_class_of(std::size_t chunk_size) noexcept {
+    return static_cast<unsigned>(chunk_size / chunk_alignment);
+}
+
+// A cached block for a request of `bytes` (at most cache_max_request), or
+// null when the calling thread has none of that size.
+[[gnu::always_inline]] inline void* cache_take(thread_cache* c, std::size_t bytes) noexcept {
+    const unsigned k = cache_class_of(chunk_size_for(bytes));
+    cached_block* b = c->lists[k];
+    if (b == nullptr) return nullptr;
+    c->lists[k] = b->next;
+    --c->counts[k];
+    b->key = 0;
+    return b;
+}
+
+// The out-of-line parts, each taking the state lock as needed.
+
+// Allocates `bytes` for a thread of a multi-threaded process whose cache had
+// no block of that size: fills the cache's list for that size as well.
+void* cache_miss_allocate(std::size_t bytes) noexcept;
+
+// Frees `mem` (not null) in a multi-threaded process: into the calling
+// thread's cache when it is a small block in use, else through the core.
+// Ends the process on a block that is not in use.
+void cache_free(void* mem) noexcept;
+
+// Gives every chunk in the calling thread's cache back to the core.
+void flush_thread_cache() noexcept;
+
+}  // namespace tarvik::container::detail
+
+#endif

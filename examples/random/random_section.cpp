@@ -1,5 +1,5 @@
-// The random device: a few draws from the kernel's generator, a die rolled
-// through a standard distribution, and the error a wrong token gives.
+// The random device: a few draws from the system's default source, a die
+// rolled through a standard distribution, and the error a wrong token gives.
 #include <tarvik/random.hpp>
 #include <tarvik/system.hpp>
 
@@ -9,7 +9,8 @@
 #include "showcase_section.hpp"
 
 SHOWCASE_SECTION(40, "random device") {
-    tarvik::random::random_device device;  // the "getrandom" source
+    tarvik::random::random_device device;
+    out << "default source: " << tarvik::random::default_token << '\n';
     out << "four draws:";
     for (int i = 0; i < 4; ++i) out << " 0x" << std::hex << std::setw(8) << std::setfill('0') << device();
     out << std::dec << std::setfill(' ') << '\n';

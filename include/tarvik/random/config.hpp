@@ -1,4 +1,5 @@
-// tarvik/random/config.hpp: the export macro of libtarvik_random.
+// tarvik/random/config.hpp: the export macro of libtarvik_random, and the
+// platform's default source.
 #ifndef TARVIK_RANDOM_CONFIG_HPP
 #define TARVIK_RANDOM_CONFIG_HPP
 
@@ -8,6 +9,12 @@
 #  define TARVIK_RANDOM_DECL TARVIK_SYMBOL_EXPORT
 #else
 #  define TARVIK_RANDOM_DECL TARVIK_SYMBOL_IMPORT
+#endif
+
+#if defined(_WIN32)
+#  include <tarvik/random/detail/win32/default_source.hpp>
+#else
+#  include <tarvik/random/detail/posix/default_source.hpp>
 #endif
 
 #endif  // TARVIK_RANDOM_CONFIG_HPP

@@ -2,17 +2,29 @@
 //
 // `random_device` is a source of non-deterministic 32-bit unsigned integers,
 // for seeding or direct use. It draws its bytes from a random source of the
-// operating system, chosen by a token naming one of the sources below
-// (exact, case-sensitive match of the whole token):
+// operating system, chosen by a token naming one of the sources below.
+//
+// On Linux (exact, case-sensitive match of the whole token):
 //
 //   "getrandom"      the kernel's getrandom(2) call (the default)
 //   "/dev/urandom"   the kernel's random device file
 //
 // A token is a name from this table, never a path to open: any other token
-// fails. Each draw asks the source for exactly 4 bytes; nothing is buffered.
+// fails.
+//
+// On Windows the token names a cryptographic service provider, opened with
+// its own type and an ephemeral context that needs no stored keys and shows
+// no user interface. The default is "Microsoft Base Cryptographic Provider
+// v1.0"; "Microsoft Strong Cryptographic Provider" and "Microsoft Enhanced
+// Cryptographic Provider v1.0" also serve. The system itself looks the name
+// up, and may accept one that differs in letter case; a token with a NUL
+// inside names no provider.
+//
+// Each draw asks the source for exactly 4 bytes; nothing is buffered.
 //
 // Every failure throws `tarvik::system::system_error` (through the throw
-// wrapper, so it is also a `tarvik::exception`) carrying the `errno` value in
+// wrapper, so it is also a `tarvik::exception`) carrying the operating
+// system's error value (`errno` on Linux, `GetLastError()` on Windows) in
 // the system category, with the text
 //   "tarvik::random_device: <reason> Cryptographic Service Provider <token>"
 // followed in what() by ": " and the system's message. The reasons are
@@ -33,8 +45,7 @@
 
 namespace tarvik::random {
 
-// The token of the default source: the kernel's getrandom(2) call.
-inline constexpr char default_token[] = "getrandom";
+// `default_token` (the platform's default source) comes with config.hpp.
 
 struct random_device_impl;  // the open source; private to the library
 
@@ -42,13 +53,14 @@ class random_device {
 public:
     using result_type = unsigned int;
 
-    // Constructs a device on the default source ("getrandom"). Throws
+    // Constructs a device on the default source (`default_token`). Throws
     // `system_error` when the source cannot be opened.
     TARVIK_RANDOM_DECL random_device();
 
     // Opens the source named `token`. Throws `system_error` with the reason
-    // "Could not acquire CSP context" when no source has that exact name
-    // (errno value ENODEV) or the source cannot be opened (its errno value).
+    // "Could not acquire CSP context" when no source has that name (Linux:
+    // ENODEV; Windows: NTE_KEYSET_NOT_DEF) or the source cannot be opened
+    // (the system's error value, such as NTE_PROV_TYPE_NO_MATCH).
     TARVIK_RANDOM_DECL explicit random_device(std::string const& token);
 
     // Closes the source. Throws `system_error` with the reason "Could not

@@ -1,8 +1,10 @@
 // The operating-system contract of the clock library.
 //
-// The clock logic calls only these functions. Each returns 0 on success or an
-// errno value on failure (then the outputs are unspecified). Times are 64-bit
-// counts; every function is thread-safe and async-signal-safe unless noted.
+// The clock logic calls only these functions. Each returns 0 on success or the
+// platform's error value on failure (then the outputs are unspecified): errno
+// on POSIX; on Windows GetLastError, and errno for the run-time clock. Times
+// are 64-bit counts; every function is thread-safe and async-signal-safe
+// unless noted.
 //
 // Each query that can fail passes through the failure seam first
 // (platform_seam.hpp), so tests make the operating system fail on purpose.

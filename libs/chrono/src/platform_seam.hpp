@@ -1,5 +1,5 @@
 // The failure seam of the clock library's platform layer: a test names a
-// query, an errno value and a number of calls, and the next calls of that
+// query, an error value of the platform and a number of calls, and the next calls of that
 // query fail with that value without asking the operating system. The
 // library exports the two control functions for its tests; production code
 // never arms the seam, and an unarmed seam costs one relaxed load per query.
@@ -14,8 +14,8 @@ namespace tarvik::chrono::detail::seam {
 
 enum class query : int { frequency, counter, thread_times, process_times, run_time, count_ };
 
-// Makes the next `calls` calls of `q` fail with `error` (a non-zero errno
-// value); `calls` < 0 keeps failing until clear_failures(). Thread-safe.
+// Makes the next `calls` calls of `q` fail with `error` (a non-zero error
+// value of the platform); `calls` < 0 keeps failing until clear_failures(). Thread-safe.
 TARVIK_CHRONO_DECL void inject_failure(query q, int error, int calls) noexcept;
 
 // Disarms every query. Thread-safe.

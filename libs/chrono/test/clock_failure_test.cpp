@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../src/platform_seam.hpp"
+#include "platform_errors.hpp"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST_F(ClockFailure, SteadyFrequencyFailureReportsNotSupported) {
     EXPECT_EQ(steady_clock::now(), steady_clock::time_point());
     error_code ec;
     EXPECT_EQ(steady_clock::now(ec), steady_clock::time_point());
-    EXPECT_EQ(ec.value(), ENOTSUP);
+    EXPECT_EQ(ec.value(), platform_errors::not_supported);
     EXPECT_TRUE(ec.category() == system_category());
     try {
         steady_clock::now(throw_marker());

@@ -23,11 +23,12 @@ TEST(ThreadClock, CountsTheCallingThreadsCpuTime) {
     EXPECT_GT(used, 10000000);  // most of the 30 ms spin, allowing for preemption
     EXPECT_EQ(used % 100, 0);
 
-    // Another thread's work is not counted here.
+    // Another thread's 30 ms of work is not counted here. Thread times may
+    // advance in 10 ms ticks, and starting the thread can cost this one a tick.
     auto mine = thread_clock::now();
     std::thread other([] { burn_cpu(30000000); });
     other.join();
-    EXPECT_LT((thread_clock::now() - mine).count(), 10000000);
+    EXPECT_LT((thread_clock::now() - mine).count(), 20000000);
 }
 
 TEST(ProcessClocks, ReadingsHaveTheirUnits) {

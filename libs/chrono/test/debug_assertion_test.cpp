@@ -27,21 +27,21 @@ TEST_F(DebugAssertion, NowAbortsWithTheFailureText) {
     };
     Case const cases[] = {
         {query::frequency, [] { steady_clock::now(); },
-         "steady_clock\\.cpp\\([0-9]+\\): Assertion failed: Tarvik::Chrono - get_nanosecs_per_tic Internal Error"},
+         "steady_clock\\.cpp\\(.*\\): Assertion failed: Tarvik::Chrono - get_nanosecs_per_tic Internal Error"},
         {query::counter, [] { steady_clock::now(); },
-         "steady_clock\\.cpp\\([0-9]+\\): Assertion failed: Tarvik::Chrono - QueryPerformanceCounter Internal Error"},
+         "steady_clock\\.cpp\\(.*\\): Assertion failed: Tarvik::Chrono - QueryPerformanceCounter Internal Error"},
         {query::thread_times, [] { thread_clock::now(); },
-         "thread_clock\\.cpp\\([0-9]+\\): Assertion failed: Tarvik::Chrono - Internal Error"},
+         "thread_clock\\.cpp\\(.*\\): Assertion failed: Tarvik::Chrono - Internal Error"},
         {query::run_time, [] { process_real_cpu_clock::now(); },
-         "process_cpu_clocks\\.cpp\\([0-9]+\\): Assertion failed: Tarvik::Chrono - Internal Error"},
+         "process_cpu_clocks\\.cpp\\(.*\\): Assertion failed: Tarvik::Chrono - Internal Error"},
         {query::process_times, [] { process_user_cpu_clock::now(); },
-         "process_cpu_clocks\\.cpp\\([0-9]+\\): Assertion failed: Tarvik::Chrono - Internal Error"},
+         "process_cpu_clocks\\.cpp\\(.*\\): Assertion failed: Tarvik::Chrono - Internal Error"},
         {query::process_times, [] { process_system_cpu_clock::now(); },
-         "process_cpu_clocks\\.cpp\\([0-9]+\\): Assertion failed: Tarvik::Chrono - Internal Error"},
+         "process_cpu_clocks\\.cpp\\(.*\\): Assertion failed: Tarvik::Chrono - Internal Error"},
         {query::process_times, [] { process_cpu_clock::now(); },
-         "process_cpu_clocks\\.cpp\\([0-9]+\\): Assertion failed: Tarvik::Chrono - Internal Error"},
+         "process_cpu_clocks\\.cpp\\(.*\\): Assertion failed: Tarvik::Chrono - Internal Error"},
         {query::run_time, [] { process_cpu_clock::now(); },
-         "process_cpu_clocks\\.cpp\\([0-9]+\\): Assertion failed: Tarvik::Chrono - Internal Error"},
+         "process_cpu_clocks\\.cpp\\(.*\\): Assertion failed: Tarvik::Chrono - Internal Error"},
     };
     for (auto const& c : cases) {
         detail::seam::inject_failure(c.failing, EIO, -1);

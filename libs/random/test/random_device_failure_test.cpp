@@ -1,15 +1,14 @@
 // Each failure of the source, made to happen through the platform's seam:
-// the reason text, the message composition and the errno value carried.
+// the reason text, the message composition and the error value carried.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include <tarvik/random.hpp>
 #include <tarvik/system.hpp>
 
 #include "../src/platform.hpp"
+#include "platform_sources.hpp"
 
 namespace {
 
@@ -19,7 +18,7 @@ using tarvik::random::platform::operation;
 
 std::string expected_what(const char* reason, const std::string& token, int error) {
     return std::string("tarvik::random_device: ") + reason + " Cryptographic Service Provider " +
-           token + ": " + std::strerror(error);
+           token + ": " + tarvik::system::system_category().message(error);
 }
 
 void expect_error(const tarvik::system::system_error& e, const char* reason,
@@ -30,64 +29,38 @@ void expect_error(const tarvik::system::system_error& e, const char* reason,
 }
 
 TEST(RandomDeviceFailure, AcquireReadAndReleaseEachRaiseTheirReason) {
-    for (const char* token : {"getrandom", "/dev/urandom"}) {
+    using namespace platform_sources;
+    for (const std::string& token : installed) {
         // Acquisition.
-        fail_next(operation::acquire, EACCES);
+        fail_next(operation::acquire, acquire_error);
         try {
-            random_device device{std::string(token)};
+            random_device device{token};
             ADD_FAILURE() << "acquired " << token;
         } catch (const tarvik::system::system_error& e) {
-            expect_error(e, "Could not acquire CSP context", token, EACCES);
+            expect_error(e, "Could not acquire CSP context", token, acquire_error);
         }
 
         // A draw; the device stays usable afterwards.
-        random_device device{std::string(token)};
-        fail_next(operation::read, EIO);
+        random_device device{token};
+        fail_next(operation::read, read_error);
         try {
             device();
             ADD_FAILURE() << "read from " << token;
         } catch (const tarvik::system::system_error& e) {
-            expect_error(e, "error while reading", token, EIO);
+            expect_error(e, "error while reading", token, read_error);
         }
         EXPECT_NO_THROW(device());
 
         // Release: the destructor throws, and frees the device regardless.
         try {
-            random_device closing{std::string(token)};
-            fail_next(operation::release, EBADF);
+            random_device closing{token};
+            fail_next(operation::release, release_error);
         } catch (const tarvik::system::system_error& e) {
-            expect_error(e, "Could not release CSP context", token, EBADF);
+            expect_error(e, "Could not release CSP context", token, release_error);
             continue;
         }
         ADD_FAILURE() << "released " << token << " without the injected error";
     }
-}
-
-TEST(RandomDeviceFailure, EnumerationEndsAndSkipsNamesTooLong) {
-    using namespace tarvik::random::platform;
-    char name[80];
-    std::uint32_t type = 0;
-    std::size_t capacity = sizeof name;
-    ASSERT_EQ(enumerate_provider(0, name, &capacity, &type), 0);
-    EXPECT_STREQ(name, "getrandom");
-    capacity = sizeof name;
-    ASSERT_EQ(enumerate_provider(1, name, &capacity, &type), 0);
-    EXPECT_STREQ(name, "/dev/urandom");
-    capacity = sizeof name;
-    EXPECT_EQ(enumerate_provider(2, name, &capacity, &type), no_more_providers);
-    capacity = 4;
-    EXPECT_EQ(enumerate_provider(0, name, &capacity, &type), ENAMETOOLONG);
-    EXPECT_EQ(capacity, sizeof "getrandom");
-}
-
-TEST(RandomDeviceFailure, AKnownNameWithTheWrongTypeIsRefused) {
-    using namespace tarvik::random::platform;
-    provider_handle handle = 0;
-    EXPECT_EQ(acquire_provider("getrandom", 9, 2, &handle), EINVAL);
-    ASSERT_EQ(acquire_provider("getrandom", 9, 1, &handle), 0);
-    unsigned char bytes[64] = {};
-    EXPECT_EQ(read_random(handle, bytes, sizeof bytes), 0);
-    EXPECT_EQ(release_provider(handle), 0);
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-// The random device on the real kernel sources: draws, tokens, and the
+// The random device on the platform's real sources: draws, tokens, and the
 // failure of a token that names no source.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -11,13 +10,15 @@
 #include <tarvik/random.hpp>
 #include <tarvik/system.hpp>
 
+#include "platform_sources.hpp"
+
 namespace {
 
 using tarvik::random::random_device;
 
 TEST(RandomDevice, EverySourceDrawsAcrossAllThirtyTwoBits) {
-    for (const char* token : {"getrandom", "/dev/urandom"}) {
-        random_device device{std::string(token)};
+    for (const std::string& token : platform_sources::installed) {
+        random_device device{token};
         unsigned int any = 0;
         unsigned int all = ~0u;
         for (int i = 0; i < 128; ++i) {
@@ -33,8 +34,7 @@ TEST(RandomDevice, EverySourceDrawsAcrossAllThirtyTwoBits) {
     }
 }
 
-TEST(RandomDevice, DefaultSourceIsTheKernelCall) {
-    EXPECT_STREQ(tarvik::random::default_token, "getrandom");
+TEST(RandomDevice, DefaultSourceFeedsADistribution) {
     random_device device;
     EXPECT_EQ(device.entropy(), 10.0);
     std::uniform_int_distribution<int> die(1, 6);
@@ -44,16 +44,12 @@ TEST(RandomDevice, DefaultSourceIsTheKernelCall) {
 }
 
 TEST(RandomDevice, TokensMatchExactlyAndAreNeverPaths) {
-    const std::string names_no_source[] = {
-        "nope", "", "GetRandom", "GETRANDOM", "/DEV/URANDOM", "getrandom ",
-        std::string("getrandom\0x", 11), "/dev/random", "/dev/zero", "/etc/passwd",
-        "Microsoft Base Cryptographic Provider v1.0"};
-    for (const std::string& token : names_no_source) {
+    for (const std::string& token : platform_sources::not_installed) {
         try {
             random_device device(token);
             ADD_FAILURE() << "opened a device for \"" << token << "\"";
         } catch (const tarvik::system::system_error& e) {
-            EXPECT_EQ(e.code().value(), ENODEV) << token;
+            EXPECT_EQ(e.code().value(), platform_sources::unknown_name_error) << token;
             EXPECT_STREQ(e.code().category().name(), "system");
             std::string expected = "tarvik::random_device: Could not acquire CSP context "
                                    "Cryptographic Service Provider ";
@@ -70,7 +66,8 @@ TEST(RandomDevice, TokensMatchExactlyAndAreNeverPaths) {
 
 TEST(RandomDevice, SeparateDevicesAreIndependent) {
     random_device a;
-    random_device b("/dev/urandom");
+    random_device b(std::size(platform_sources::installed) > 1 ? platform_sources::installed[1]
+                                                               : platform_sources::installed[0]);
     int equal = 0;
     for (int i = 0; i < 16; ++i) equal += a() == b();
     EXPECT_LT(equal, 2);

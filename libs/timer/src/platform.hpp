@@ -8,7 +8,8 @@
 namespace tarvik::timer::detail::platform {
 
 // The whole process's kernel and user CPU times in 100 ns units. Returns 0, or
-// an errno value (the outputs are then unspecified). Thread-safe.
+// the platform's error value (errno on POSIX, GetLastError on Windows); the
+// outputs are then unspecified. Thread-safe.
 int process_times(std::int64_t* kernel_100ns, std::int64_t* user_100ns) noexcept;
 
 }  // namespace tarvik::timer::detail::platform

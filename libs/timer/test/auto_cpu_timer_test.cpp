@@ -2,9 +2,9 @@
 // throws.
 #include <tarvik/timer.hpp>
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -16,6 +16,23 @@ namespace {
 using tarvik::timer::auto_cpu_timer;
 using tarvik::timer::default_format;
 
+// The shape of a report line: each run of digits becomes "d", followed by its
+// length when it is a fraction (after a '.'), so "12.500000s" reads "d.d6s".
+std::string shape(std::string const& text) {
+    std::string result;
+    for (std::size_t i = 0; i < text.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+            result += text[i++];
+            continue;
+        }
+        std::size_t const start = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        result += 'd';
+        if (start > 0 && text[start - 1] == '.') result += std::to_string(i - start);
+    }
+    return result;
+}
+
 // A stream buffer that refuses every character.
 struct refusing_buffer : std::streambuf {
     int overflow(int) override { return traits_type::eof(); }
@@ -25,10 +42,9 @@ TEST(AutoCpuTimer, DefaultTimerReportsOnceToStandardOutput) {
     testing::internal::CaptureStdout();
     { auto_cpu_timer t; }
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_THAT(out, testing::MatchesRegex(
-                         R"( [0-9]+\.[0-9]{6}s wall, [0-9]+\.[0-9]{6}s user \+ [0-9]+\.[0-9]{6}s system = )"
-                         R"([0-9]+\.[0-9]{6}s CPU \((n/a|[0-9]+\.[0-9])%\))"
-                         "\n"));
+    EXPECT_TRUE(shape(out) == " d.d6s wall, d.d6s user + d.d6s system = d.d6s CPU (d.d1%)\n" ||
+                shape(out) == " d.d6s wall, d.d6s user + d.d6s system = d.d6s CPU (n/a%)\n")
+        << out;
 }
 
 TEST(AutoCpuTimer, StoppedTimerIsDestroyedSilently) {

@@ -24,7 +24,9 @@ TEST(CpuTimer, MeasuresWallAndCpuTime) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     t.stop();
     cpu_times e = t.elapsed();
-    EXPECT_GE(e.wall, 50 * ms);
+    // The spin reads a thread clock that may step in 10 ms ticks, so it can
+    // end up to one tick early.
+    EXPECT_GE(e.wall, 40 * ms);
     EXPECT_GT(e.user + e.system, 5 * ms);
     EXPECT_LT(e.user + e.system, e.wall + 10 * ms);  // one busy thread
     EXPECT_EQ(e.user % 100, 0);

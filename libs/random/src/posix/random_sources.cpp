@@ -5,13 +5,20 @@
 #include <sys/random.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
+#include "../failure_seam.hpp"
 #include "../platform.hpp"
 
 namespace tarvik::random::platform {
+
+const int no_more_providers = ENOENT;
+const int name_too_long = ENAMETOOLONG;
+const int unknown_provider = ENODEV;
+const int wrong_provider_type = EINVAL;
+
 namespace {
 
 enum source_type : std::uint32_t {
@@ -35,14 +42,6 @@ struct open_source {
     source_type type;
     int fd;  // device files only; -1 otherwise
 };
-
-#if defined(TARVIK_RANDOM_FAILURE_SEAM)
-std::atomic<int> injected[3] = {0, 0, 0};
-
-int take_injected(operation op) noexcept {
-    return injected[static_cast<int>(op)].exchange(0);
-}
-#endif
 
 open_source* as_source(provider_handle handle) noexcept {
     return reinterpret_cast<open_source*>(handle);
@@ -83,7 +82,7 @@ int enumerate_provider(std::size_t index, char* name, std::size_t* name_capacity
     const std::size_t needed = std::strlen(sources[index].name) + 1;
     if (needed > *name_capacity) {
         *name_capacity = needed;
-        return ENAMETOOLONG;
+        return name_too_long;
     }
     std::memcpy(name, sources[index].name, needed);
     *type = sources[index].type;
@@ -93,7 +92,7 @@ int enumerate_provider(std::size_t index, char* name, std::size_t* name_capacity
 int acquire_provider(const char* name, std::size_t name_length, std::uint32_t type,
                      provider_handle* handle) noexcept {
 #if defined(TARVIK_RANDOM_FAILURE_SEAM)
-    if (int error = take_injected(operation::acquire)) return error;
+    if (int error = seam::take_injected(operation::acquire)) return error;
 #endif
     const source_entry* found = nullptr;
     for (const source_entry& entry : sources) {
@@ -103,7 +102,7 @@ int acquire_provider(const char* name, std::size_t name_length, std::uint32_t ty
         }
     }
     if (found == nullptr) return unknown_provider;
-    if (found->type != type) return EINVAL;
+    if (found->type != type) return wrong_provider_type;
 
     int fd = -1;
     if (found->type == device_file) {
@@ -121,7 +120,7 @@ int acquire_provider(const char* name, std::size_t name_length, std::uint32_t ty
 
 int read_random(provider_handle handle, void* buffer, std::size_t size) noexcept {
 #if defined(TARVIK_RANDOM_FAILURE_SEAM)
-    if (int error = take_injected(operation::read)) return error;
+    if (int error = seam::take_injected(operation::read)) return error;
 #endif
     const open_source* source = as_source(handle);
     auto* p = static_cast<unsigned char*>(buffer);
@@ -137,13 +136,9 @@ int release_provider(provider_handle handle) noexcept {
     if (source->fd >= 0 && close(source->fd) != 0) result = errno;
     delete source;
 #if defined(TARVIK_RANDOM_FAILURE_SEAM)
-    if (int error = take_injected(operation::release)) return error;
+    if (int error = seam::take_injected(operation::release)) return error;
 #endif
     return result;
 }
-
-#if defined(TARVIK_RANDOM_FAILURE_SEAM)
-void fail_next(operation op, int error) noexcept { injected[static_cast<int>(op)].store(error); }
-#endif
 
 }  // namespace tarvik::random::platform

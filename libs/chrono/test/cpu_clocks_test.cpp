@@ -23,12 +23,14 @@ TEST(ThreadClock, CountsTheCallingThreadsCpuTime) {
     EXPECT_GT(used, 10000000);  // most of the 30 ms spin, allowing for preemption
     EXPECT_EQ(used % 100, 0);
 
-    // Another thread's 30 ms of work is not counted here. Thread times may
-    // advance in 10 ms ticks, and starting the thread can cost this one a tick.
+    // Another thread's 100 ms of work is not counted here. Thread times may
+    // advance in 10 ms ticks, and starting the thread costs this one CPU time
+    // of its own (tens of milliseconds under the thread sanitizer), so the
+    // bound is half the other thread's work: counting it would double that.
     auto mine = thread_clock::now();
-    std::thread other([] { burn_cpu(30000000); });
+    std::thread other([] { burn_cpu(100000000); });
     other.join();
-    EXPECT_LT((thread_clock::now() - mine).count(), 20000000);
+    EXPECT_LT((thread_clock::now() - mine).count(), 50000000);
 }
 
 TEST(ProcessClocks, ReadingsHaveTheirUnits) {

@@ -67,10 +67,10 @@ bool expand_debugger_command(char const* format, long pid, int ready_fd,
         while (is_flag(*p) || is_digit(*p)) ++p;
         bool const is_long = *p == 'l';
         if (is_long) ++p;
-        char spec[debugger_command_capacity];
-        std::size_t const spec_length = static_cast<std::size_t>(p - start) + 1;
-        std::memcpy(spec, start, spec_length);
-        spec[spec_length] = '\0';
+        char conversion[debugger_command_capacity];
+        std::size_t const conversion_length = static_cast<std::size_t>(p - start) + 1;
+        std::memcpy(conversion, start, conversion_length);
+        conversion[conversion_length] = '\0';
         char piece[debugger_command_capacity];
         long const value = arguments[next_argument++];
 #if defined(__GNUC__)
@@ -79,8 +79,8 @@ bool expand_debugger_command(char const* format, long pid, int ready_fd,
 #  pragma GCC diagnostic ignored "-Wformat-security"
 #endif
         // Validated above: one integer conversion with a bounded width.
-        int const written = is_long ? std::snprintf(piece, sizeof(piece), spec, value)
-                                    : std::snprintf(piece, sizeof(piece), spec, static_cast<int>(value));
+        int const written = is_long ? std::snprintf(piece, sizeof(piece), conversion, value)
+                                    : std::snprintf(piece, sizeof(piece), conversion, static_cast<int>(value));
 #if defined(__GNUC__)
 #  pragma GCC diagnostic pop
 #endif

@@ -1,4 +1,4 @@
-// The special functions at the points where their algorithms switch forms,
+// The approximated functions at the points where their algorithms switch forms,
 // at exact values, and where the widths differ. Expected values are exact
 // values (60-digit arithmetic) held to each width's accuracy bound, or
 // values the algorithms produce exactly.

@@ -128,10 +128,11 @@ function(tarvik_add_test)
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/include
                                                   ${PROJECT_SOURCE_DIR}/tests/support)
   if(ARG_NO_GTEST_MAIN)
-    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest)
   else()
-    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
+    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest_main)
   endif()
+  target_precompile_headers(${ARG_NAME} REUSE_FROM tarvik_test_pch)
   # The sanitizer exclusions are decided here, at configure time: a label
   # list does not survive the round trip through test discovery.
   if(("no-asan" IN_LIST ARG_LABELS AND TARVIK_SANITIZER STREQUAL "address") OR

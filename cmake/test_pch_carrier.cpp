@@ -1,0 +1,3 @@
+// Carries the precompiled GoogleTest header that the test executables reuse;
+// never run.
+int main() { return 0; }

@@ -248,8 +248,11 @@ function(tarvik_add_exports_test)
   # A command-line list would be split by CTest: '|' separates the pairs.
   string(REPLACE ";" "|" replace "${ARG_REPLACE}")
   # Sanitizer builds add instrumentation symbols of their own.
-  if(NOT TARVIK_BUILD_TESTS OR NOT TARVIK_CXXFILT OR TARVIK_SANITIZER)
+  if(NOT TARVIK_BUILD_TESTS OR TARVIK_SANITIZER)
     return()
+  endif()
+  if(NOT TARVIK_CXXFILT)
+    message(FATAL_ERROR "The export checks need c++filt (binutils), or -DTARVIK_BUILD_TESTS=OFF.")
   endif()
   if(WIN32)
     set(format pe)

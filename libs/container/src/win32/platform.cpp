@@ -68,6 +68,9 @@ bool call_at_thread_exit(thread_exit_callback callback, void* value) noexcept {
     return ::FlsSetValue(slot, value) != FALSE;
 }
 
+// Large pages need a privilege that programs rarely hold; the hint is dropped.
+void advise_filled_in_order(void*, std::size_t) noexcept {}
+
 void write_to_standard_error(const char* text, std::size_t size) noexcept {
     const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
     while (size != 0 && error != nullptr && error != INVALID_HANDLE_VALUE) {

@@ -1,18 +1,12 @@
-# Driven by CTest: installs the build into WORK_DIR/prefix and configures a
-# consumer that links one stack-trace library (which works) and one that
-# links two (which CMake must refuse, naming the property that disagrees).
+# Driven by CTest: configures a consumer of the stack-trace libraries'
+# exported targets that links one of them (which works) and consumers that
+# link two (which CMake must refuse, naming the property that disagrees).
 file(REMOVE_RECURSE ${WORK_DIR})
-set(prefix ${WORK_DIR}/prefix)
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${TARVIK_BINARY_DIR} --prefix ${prefix}
-                RESULT_VARIABLE rc OUTPUT_QUIET)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "install failed (${rc})")
-endif()
 
 function(configure_consumer name linked out_rc out_text)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${WORK_DIR}/${name}
-            -DCMAKE_PREFIX_PATH=${prefix} "-DLINKED=${linked}"
+            -DTARGETS_FILE=${TARGETS_FILE} "-DLINKED=${linked}"
             -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_C_COMPILER=${C_COMPILER}
     RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE text)
   set(${out_rc} ${rc} PARENT_SCOPE)

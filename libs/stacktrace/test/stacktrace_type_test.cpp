@@ -148,10 +148,16 @@ TEST(StacktraceType, FromAddressesOfAnEarlierCapture) {
               " 1# 0x" + std::string(2 * sizeof(void*), '0') + "\n");
 
     // The address of an executing instruction is looked up as it is: the
-    // return address itself shows the line after the call.
-    const st::stacktrace exact = st::stacktrace::from_addresses(addresses, 1, true);
+    // first instruction of known_caller lies on the line that defines it,
+    // while the byte before it belongs to the code in front.
+    const void* entry[1] = {reinterpret_cast<const void*>(&trace_fixture::known_caller)};
+    const st::stacktrace exact = st::stacktrace::from_addresses(entry, 1, true);
     ASSERT_EQ(exact.size(), 1u);
-    EXPECT_EQ(exact[0].source_line(), static_cast<std::size_t>(r.call_line + 1));
+    EXPECT_EQ(exact[0].name(), known_caller_name());
+    EXPECT_EQ(exact[0].source_line(), static_cast<std::size_t>(trace_fixture::known_caller_line));
+    const st::stacktrace as_return = st::stacktrace::from_addresses(entry, 1);
+    ASSERT_EQ(as_return.size(), 1u);
+    EXPECT_NE(as_return[0].name(), known_caller_name());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ __attribute__((noinline)) void capture_here(record& out, int call_line, std::siz
     out.call_line = call_line;
 }
 
+int const known_caller_line = __LINE__ + 1;
 __attribute__((noinline)) void known_caller(record& out, std::size_t skip, std::size_t max_depth) {
     capture_here(out, __LINE__, skip, max_depth);
     after_the_call = 1;  // code of the next line right after the return address

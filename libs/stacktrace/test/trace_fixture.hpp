@@ -22,6 +22,7 @@ void capture_here(record& out, int call_line, std::size_t skip, std::size_t max_
 // optimisation: each return address lies on the line after its call, so only
 // a lookup on the call instruction gives the call's line.
 void known_caller(record& out, std::size_t skip = 0, std::size_t max_depth = 1000);
+extern int const known_caller_line;  // the line that defines known_caller
 
 // Captures twice from one place into `first` and `second` (equal traces),
 // and once from another line into `other`.

@@ -154,6 +154,8 @@ public:
                 if (stored < capacity || capacity == max_depth) break;
                 capacity = capacity > max_depth / 2 ? max_depth : 2 * capacity;
             }
+            // Some system walks end the stack with null entries: no frames.
+            addresses.erase(std::remove(addresses.begin(), addresses.end(), nullptr), addresses.end());
         }
         stacktrace trace = from_addresses(addresses.data(), addresses.size());
         if (trace.frames_.size() > max_depth) trace.frames_.resize(max_depth);

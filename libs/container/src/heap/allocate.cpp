@@ -226,14 +226,14 @@ namespace tarvik::container {
 // the calling thread's cache first (see thread_cache.hpp).
 void* heap_malloc(std::size_t bytes) noexcept {
     using detail::g_state;
-    detail::ensure_parameters();
-    if (platform::use_thread_caches()) {
-        detail::thread_cache* c = &detail::t_thread_cache;
-        if (bytes <= detail::cache_max_request && c->state == detail::cache_state::on) {
+    if (detail::thread_cache* c = detail::t_active_cache) {
+        if (bytes <= detail::cache_max_request) {
             if (void* mem = detail::cache_take(c, bytes)) return mem;
         }
         return detail::cache_miss_allocate(bytes);
     }
+    detail::ensure_parameters();
+    if (platform::use_thread_caches()) return detail::cache_miss_allocate(bytes);
     detail::state_lock hold(g_state);
     void* mem = detail::allocate_inline(g_state, bytes);
     if (mem == nullptr) [[unlikely]] {

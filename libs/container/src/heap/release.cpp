@@ -106,6 +106,10 @@ namespace tarvik::container {
 
 void heap_free(void* block) noexcept {
     using detail::g_state;
+    if (detail::thread_cache* c = detail::t_active_cache) {
+        if (block != nullptr && !detail::cache_put(c, block)) detail::cache_free(block);
+        return;
+    }
     if (platform::use_thread_caches()) {
         if (block != nullptr) detail::cache_free(block);
         return;

@@ -2,9 +2,12 @@
 # tests keep (one demangled name per line; '#' starts a comment; @KEY@ is
 # replaced as REPLACE says; a line that starts "elf: " or "pe: " names an
 # export of that file format only, such as the type information that ELF
-# libraries export for the exceptions they throw). Run by CTest:
+# libraries export for the exceptions they throw; after it, "gd: " names an
+# export of the -gd build only, such as vtables that its assertion-checked
+# code keeps where the release build inlines them away). Run by CTest:
 #   cmake -DFORMAT=elf|pe -DTOOL=<nm or objdump> -DCXXFILT=<c++filt>
 #         -DLIBRARY=<file> -DEXPECTED=<list> [-DREPLACE=KEY=value|KEY=value...]
+#         [-DDEBUG_VARIANT=ON]
 #         -DWORK_FILE=<scratch file> -P TarvikCheckExports.cmake
 # ELF: the defined dynamic symbols (nm -D); PE: the export name table of the
 # DLL (objdump -p).
@@ -74,6 +77,12 @@ foreach(line IN LISTS expected_lines)
       continue()
     endif()
     set(line "${CMAKE_MATCH_2}")
+  endif()
+  if(line MATCHES "^gd: *(.*)$")
+    if(NOT DEBUG_VARIANT)
+      continue()
+    endif()
+    set(line "${CMAKE_MATCH_1}")
   endif()
   string(REPLACE "|" ";" pairs "${REPLACE}")
   foreach(pair IN LISTS pairs)

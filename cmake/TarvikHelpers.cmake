@@ -15,6 +15,33 @@ macro(tarvik_pick_platform_part out prefix kind)
   endif()
 endmacro()
 
+# tarvik_require_files(<owner> <files...>)
+#
+# Stops the configure with a message naming <owner> and each listed file that
+# does not exist (relative names are taken from the calling directory), so a
+# missing part of a library is never skipped or reported late by the
+# generator. Generator expressions are left to the generator.
+function(tarvik_require_files owner)
+  set(missing "")
+  foreach(file IN LISTS ARGN)
+    if(file MATCHES "^\\$<")
+      continue()
+    endif()
+    if(IS_ABSOLUTE "${file}")
+      set(path "${file}")
+    else()
+      set(path "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+    endif()
+    if(NOT EXISTS "${path}")
+      list(APPEND missing "${path}")
+    endif()
+  endforeach()
+  if(missing)
+    string(REPLACE ";" "\n  " missing "${missing}")
+    message(FATAL_ERROR "${owner}: listed but missing:\n  ${missing}")
+  endif()
+endfunction()
+
 # tarvik_add_library(NAME <name>
 #                    SOURCES <files...>                       # every platform
 #                    [POSIX_SOURCES <files...>]               # Linux only (src/posix/)
@@ -46,6 +73,7 @@ function(tarvik_add_library)
   if(NOT ARG_NAME OR NOT ARG_SOURCES)
     message(FATAL_ERROR "tarvik_add_library: NAME and SOURCES are required")
   endif()
+  tarvik_require_files("library tarvik_${ARG_NAME}" ${ARG_SOURCES})
   string(TOUPPER "${ARG_NAME}" upper)
   set(variants "")
   if(ARG_DEBUG_VARIANT)
@@ -123,6 +151,7 @@ function(tarvik_add_test)
     return()
   endif()
   tarvik_pick_platform_part(ARG_SOURCES ARG SOURCES)
+  tarvik_require_files("test ${ARG_NAME}" ${ARG_SOURCES})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_compile_options(${ARG_NAME} PRIVATE ${TARVIK_WARNINGS})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/include
@@ -159,9 +188,46 @@ function(tarvik_add_benchmark)
   if(NOT TARVIK_BUILD_BENCHMARKS)
     return()
   endif()
+  tarvik_require_files("benchmark ${ARG_NAME}" ${ARG_SOURCES})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_compile_options(${ARG_NAME} PRIVATE ${TARVIK_WARNINGS})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
+endfunction()
+
+# tarvik_add_tests_and_benchmarks()
+#
+# The one way every library adds its tests, benchmarks and fuzz targets; a
+# library's CMakeLists calls it last, so its variables (source lists,
+# platform choices) are seen below. It adds
+#   test/   when tests are built; every library has one,
+#   bench/  when benchmarks are built, and on Windows also when tests are
+#           built (there the timing harnesses are plain programs that the
+#           test runs use),
+#   fuzz/   when fuzz targets are built.
+# Each directory is declared with tarvik_add_test, tarvik_add_benchmark and
+# tarvik_add_exports_test. A directory that exists without its CMakeLists.txt,
+# or a library without test/, stops the configure.
+function(tarvik_add_tests_and_benchmarks)
+  get_filename_component(library ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(wanted "")
+  if(TARVIK_BUILD_TESTS)
+    list(APPEND wanted test)
+  endif()
+  if(TARVIK_BUILD_BENCHMARKS OR (WIN32 AND TARVIK_BUILD_TESTS))
+    list(APPEND wanted bench)
+  endif()
+  if(TARVIK_BUILD_FUZZERS)
+    list(APPEND wanted fuzz)
+  endif()
+  foreach(kind test bench fuzz)
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${kind})
+    if((kind STREQUAL "test" OR EXISTS ${dir}) AND NOT EXISTS ${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "library ${library}: ${dir}/CMakeLists.txt is missing")
+    endif()
+    if(kind IN_LIST wanted AND EXISTS ${dir})
+      add_subdirectory(${kind})
+    endif()
+  endforeach()
 endfunction()
 
 # tarvik_add_exports_test(LIBRARY <name> EXPECTED <list file>
@@ -169,7 +235,8 @@ endfunction()
 #
 # Checks that tarvik_<name> (and tarvik_<name>-gd where it exists) exports
 # exactly the names of the list: one demangled name per line, '#' comments,
-# @KEY@ replaced as REPLACE says. On Linux the defined dynamic symbols are
+# @KEY@ replaced as REPLACE says, "elf: "/"pe: " and "gd: " prefixes for the
+# names of one file format or of the -gd build only. On Linux the defined dynamic symbols are
 # read with nm, on Windows the DLL's export name table with objdump, so one
 # list serves every platform.
 find_program(TARVIK_CXXFILT NAMES c++filt)
@@ -181,8 +248,11 @@ function(tarvik_add_exports_test)
   # A command-line list would be split by CTest: '|' separates the pairs.
   string(REPLACE ";" "|" replace "${ARG_REPLACE}")
   # Sanitizer builds add instrumentation symbols of their own.
-  if(NOT TARVIK_BUILD_TESTS OR NOT TARVIK_CXXFILT OR TARVIK_SANITIZER)
+  if(NOT TARVIK_BUILD_TESTS OR TARVIK_SANITIZER)
     return()
+  endif()
+  if(NOT TARVIK_CXXFILT)
+    message(FATAL_ERROR "The export checks need c++filt (binutils), or -DTARVIK_BUILD_TESTS=OFF.")
   endif()
   if(WIN32)
     set(format pe)
@@ -200,6 +270,7 @@ function(tarvik_add_exports_test)
       COMMAND ${CMAKE_COMMAND} -DFORMAT=${format} -DTOOL=${tool} -DCXXFILT=${TARVIK_CXXFILT}
               -DLIBRARY=$<TARGET_FILE:${target}> -DEXPECTED=${expected}
               "-DREPLACE=${replace}"
+              -DDEBUG_VARIANT=$<IF:$<STREQUAL:${target},tarvik_${ARG_LIBRARY}-gd>,ON,OFF>
               -DWORK_FILE=${CMAKE_CURRENT_BINARY_DIR}/${target}.exports.txt
               -P ${PROJECT_SOURCE_DIR}/cmake/TarvikCheckExports.cmake)
     set_tests_properties(${target}.exports PROPERTIES LABELS "${ARG_LABEL};exports")

@@ -39,6 +39,8 @@ SHOWCASE_SECTION(30, "C99 math functions") {
   show(out, "tarvik_nextafter(1.0, 2.0)", [] { return tarvik_nextafter(1.0, 2.0); });
   show(out, "tarvik_nextafter(1.7976931348623157e308, inf)",
        [] { return tarvik_nextafter(1.7976931348623157e308, __builtin_inf()); });
+  show(out, "tarvik_tgammal(1000.5L)", [] { return tarvik_tgammal(1000.5L); });
+  show(out, "tarvik_erfcl(106.6L)", [] { return tarvik_erfcl(106.6L); });
   show(out, "tarvik_roundl(1763.49999999999995426L)",
        [] { return tarvik_roundl(1763.49999999999995426L); });
   out << "  tr1::fpclassify(5e-324) == FP_SUBNORMAL: " << std::boolalpha

@@ -6,7 +6,7 @@
 
 namespace lp = tarvik::atomics::detail::lock_pool;
 
-TEST(atomic_debug_assertions, a_null_lock_state_is_reported) {
+TEST(AtomicDebugAssertions, ANullLockStateIsReported) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     int a = 0;
     const char* text = "lock_pool.cpp\\([0-9]+\\): Assertion failed: vls != 0";
@@ -17,7 +17,7 @@ TEST(atomic_debug_assertions, a_null_lock_state_is_reported) {
     EXPECT_DEATH(lp::notify_all(nullptr, &a), text);
 }
 
-TEST(atomic_debug_assertions, a_foreign_wait_state_is_reported) {
+TEST(AtomicDebugAssertions, AForeignWaitStateIsReported) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     int a = 0, b = 0;
     void* ls = lp::short_lock(7);

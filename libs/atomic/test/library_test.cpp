@@ -11,7 +11,7 @@
 namespace lp = tarvik::atomics::detail::lock_pool;
 namespace ad = tarvik::atomics::detail;
 
-TEST(atomic_library, wait_and_notify_through_the_pool_hand_over_values) {
+TEST(AtomicLibrary, WaitAndNotifyThroughThePoolHandOverValues) {
     std::atomic<int> value{0};
     const std::size_t hash = std::hash<const void*>{}(&value);
     constexpr int rounds = 200;
@@ -33,7 +33,7 @@ TEST(atomic_library, wait_and_notify_through_the_pool_hand_over_values) {
     EXPECT_EQ(value.load(), rounds);
 }
 
-TEST(atomic_library, wait_functions_are_published_once) {
+TEST(AtomicLibrary, WaitFunctionsArePublishedOnce) {
     ad::initialize_wait_functions();
     EXPECT_TRUE(ad::wait_functions_ready());
     ASSERT_NE(ad::wait_on_address, nullptr);

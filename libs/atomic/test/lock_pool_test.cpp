@@ -14,7 +14,7 @@ namespace platform = tarvik::atomics::detail::platform;
 namespace {
 
 // Each test uses its own entry so that the lists start empty.
-struct entry_fixture : ::testing::Test {
+struct EntryFixture : ::testing::Test {
     static constexpr std::size_t index = 0x42;
     void* ls = nullptr;
     lp::lock_entry& entry = lp::pool[index];
@@ -44,7 +44,7 @@ struct entry_fixture : ::testing::Test {
 
 // Waits in a thread until `flag` leaves 0, through the pool's calling pattern.
 void wait_while_zero(const std::atomic<int>& flag) {
-    void* ls = lp::long_lock(entry_fixture::index);
+    void* ls = lp::long_lock(EntryFixture::index);
     void* ws = lp::allocate_wait_state(ls, &flag);
     while (flag.load() == 0) lp::wait(ls, ws);
     lp::free_wait_state(ls, ws);
@@ -53,7 +53,7 @@ void wait_while_zero(const std::atomic<int>& flag) {
 
 // How many threads are asleep on the wait state of `address`.
 std::uint32_t holders(const volatile void* address) {
-    void* ls = lp::short_lock(entry_fixture::index);
+    void* ls = lp::short_lock(EntryFixture::index);
     auto* h = static_cast<lp::lock_entry*>(ls)->m_header;
     std::uint32_t n = 0;
     for (std::uint32_t i = 0; h != nullptr && i < h->size; ++i) {
@@ -68,14 +68,14 @@ void wait_for_holders(const volatile void* address, std::uint32_t n) {
 }
 
 void notify(const volatile void* address, bool all) {
-    void* ls = lp::long_lock(entry_fixture::index);
+    void* ls = lp::long_lock(EntryFixture::index);
     all ? lp::notify_all(ls, address) : lp::notify_one(ls, address);
     lp::unlock(ls);
 }
 
 }  // namespace
 
-TEST(lock_pool, entries_are_chosen_by_the_low_eight_bits_and_fill_a_cache_line) {
+TEST(LockPool, EntriesAreChosenByTheLowEightBitsAndFillACacheLine) {
     EXPECT_EQ(sizeof(lp::lock_entry), 64u);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&lp::pool[0]) % 64, 0u);
     struct { std::size_t hash; std::size_t index; } cases[] = {
@@ -90,7 +90,7 @@ TEST(lock_pool, entries_are_chosen_by_the_low_eight_bits_and_fill_a_cache_line) 
     }
 }
 
-TEST_F(entry_fixture, one_address_shares_its_wait_state_until_the_last_reference_goes) {
+TEST_F(EntryFixture, OneAddressSharesItsWaitStateUntilTheLastReferenceGoes) {
     int a = 0;
     lock();
     void* w1 = lp::allocate_wait_state(ls, &a);
@@ -111,7 +111,7 @@ TEST_F(entry_fixture, one_address_shares_its_wait_state_until_the_last_reference
     unlock();
 }
 
-TEST_F(entry_fixture, a_fifth_address_doubles_the_list_and_keeps_the_first_four) {
+TEST_F(EntryFixture, AFifthAddressDoublesTheListAndKeepsTheFirstFour) {
     int a[5] = {};
     void* w[5] = {};
     lock();
@@ -136,7 +136,7 @@ TEST_F(entry_fixture, a_fifth_address_doubles_the_list_and_keeps_the_first_four)
     unlock();
 }
 
-TEST_F(entry_fixture, removing_a_middle_address_moves_the_last_one_into_its_slot) {
+TEST_F(EntryFixture, RemovingAMiddleAddressMovesTheLastOneIntoItsSlot) {
     int a[3] = {};
     void* w[3];
     lock();
@@ -155,7 +155,7 @@ TEST_F(entry_fixture, removing_a_middle_address_moves_the_last_one_into_its_slot
     unlock();
 }
 
-TEST_F(entry_fixture, a_moved_address_still_wakes_its_own_waiter) {
+TEST_F(EntryFixture, AMovedAddressStillWakesItsOwnWaiter) {
     std::atomic<int> a{0}, b{0}, c{0};
     lock();
     void* wa = lp::allocate_wait_state(ls, &a);
@@ -176,7 +176,7 @@ TEST_F(entry_fixture, a_moved_address_still_wakes_its_own_waiter) {
     unlock();
 }
 
-TEST_F(entry_fixture, notifications_reach_only_the_waiters_of_their_own_address) {
+TEST_F(EntryFixture, NotificationsReachOnlyTheWaitersOfTheirOwnAddress) {
     // Many addresses share one entry; each notified waiter must be the right one.
     constexpr int addresses = 6;
     std::atomic<int> flags[addresses] = {};
@@ -208,7 +208,7 @@ TEST_F(entry_fixture, notifications_reach_only_the_waiters_of_their_own_address)
     unlock();
 }
 
-TEST_F(entry_fixture, notify_without_waiters_does_nothing) {
+TEST_F(EntryFixture, NotifyWithoutWaitersDoesNothing) {
     int a = 0;
     lock();
     lp::notify_one(ls, &a);
@@ -217,7 +217,7 @@ TEST_F(entry_fixture, notify_without_waiters_does_nothing) {
     unlock();
 }
 
-TEST_F(entry_fixture, exhausted_memory_gives_a_null_state_that_waits_by_yielding) {
+TEST_F(EntryFixture, ExhaustedMemoryGivesANullStateThatWaitsByYielding) {
     int a = 0, b = 0;
     lock();
     platform::fail_next_allocations(1);
@@ -243,7 +243,7 @@ TEST_F(entry_fixture, exhausted_memory_gives_a_null_state_that_waits_by_yielding
     unlock();
 }
 
-TEST_F(entry_fixture, a_failed_wait_state_records_nothing) {
+TEST_F(EntryFixture, AFailedWaitStateRecordsNothing) {
     int a = 0;
     lock();
     void* w = lp::allocate_wait_state(ls, &a);  // makes the list
@@ -264,7 +264,7 @@ TEST_F(entry_fixture, a_failed_wait_state_records_nothing) {
     unlock();
 }
 
-TEST_F(entry_fixture, after_exit_a_list_is_freed_when_its_last_waiter_leaves) {
+TEST_F(EntryFixture, AfterExitAListIsFreedWhenItsLastWaiterLeaves) {
     int a = 0, b = 0;
     lock();
     void* wa = lp::allocate_wait_state(ls, &a);
@@ -279,12 +279,12 @@ TEST_F(entry_fixture, after_exit_a_list_is_freed_when_its_last_waiter_leaves) {
     entry.free_memory = false;
 }
 
-TEST(lock_pool, fences_can_be_called) {
+TEST(LockPool, FencesCanBeCalled) {
     lp::thread_fence();
     lp::signal_fence();
 }
 
-TEST_F(entry_fixture, the_list_stays_valid_under_churn_from_many_threads) {
+TEST_F(EntryFixture, TheListStaysValidUnderChurnFromManyThreads) {
     // Twelve addresses in one entry, taken and dropped in random order by
     // eight threads: growth, reuse and removal interleave; every step must
     // leave the list valid.

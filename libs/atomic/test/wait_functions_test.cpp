@@ -23,7 +23,7 @@ void initialize_from_threads(int count) {
 
 }  // namespace
 
-TEST(wait_functions, concurrent_initialisation_publishes_all_three_once) {
+TEST(WaitFunctions, ConcurrentInitialisationPublishesAllThreeOnce) {
     reset_wait_functions();
     initialize_from_threads(8);
     EXPECT_EQ(ad::wait_functions_once_flag.m_flag, 0);
@@ -33,7 +33,7 @@ TEST(wait_functions, concurrent_initialisation_publishes_all_three_once) {
     ad::initialize_wait_functions();  // done: returns at once
 }
 
-TEST(wait_functions, without_system_functions_the_pointers_stay_null_and_the_flag_reaches_zero) {
+TEST(WaitFunctions, WithoutSystemFunctionsThePointersStayNullAndTheFlagReachesZero) {
     reset_wait_functions();
     ad::platform::hide_address_wait_functions(true);
     initialize_from_threads(4);

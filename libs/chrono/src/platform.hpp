@@ -7,7 +7,8 @@
 // unless noted.
 //
 // Each query that can fail passes through the failure seam first
-// (platform_seam.hpp), so tests make the operating system fail on purpose.
+// (platform_seam.hpp), so the tests built with it make the operating system
+// fail on purpose; in the shipped libraries it is a constant 0.
 #ifndef TARVIK_LIBS_CHRONO_SRC_PLATFORM_HPP
 #define TARVIK_LIBS_CHRONO_SRC_PLATFORM_HPP
 

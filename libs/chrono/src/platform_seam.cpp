@@ -1,3 +1,4 @@
+// Compiled only into the test programs, with TARVIK_CHRONO_FAILURE_SEAM defined.
 #include "platform_seam.hpp"
 
 #include <mutex>

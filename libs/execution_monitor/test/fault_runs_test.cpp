@@ -1,12 +1,14 @@
 // Real faults under `execute`, in a child program: the report of each fault
-// kind, a thousand faults in a row, faults the monitor declines, and the
-// process state after the runs.
+// kind, a thousand faults in a row, faults the monitor declines, runs
+// without the alternate stack, faults on two threads, and the process state
+// after the runs.
 #include <gtest/gtest.h>
 
 #include "emulation.hpp"
 
 #include <signal.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,70 +58,82 @@ TEST(FaultRuns, EachFaultKindIsReportedWithItsKindAndText) {
               std::string::npos);
 }
 
-TEST(FaultRuns, AThousandFaultsInARowLeaveTheProcessStateAsItWas) {
-    child_result const c = run_scenario("repeat");
-    EXPECT_EQ(c.exit_code, 0) << c.err;
-    EXPECT_EQ(c.out_lines(), (lines{"1000 faults reported", "state restored"}));
-}
+// One scenario of the fault runner: how its process ends and what it prints.
+struct fault_run {
+    char const* name;                        // the test's name
+    char const* scenario;                    // the runner's argument
+    int exit_code;                           // the exit status, or -1 when a signal ends it
+    int signal;                              // the signal that ends it, or 0
+    lines out;                               // standard output, line by line
+    bool needs_processor_traps;              // traps or ptrace that an emulator does not offer
+    bool names_debugger = false;             // the test debugger as the runner's second argument
+    bool auto_debugger = false;              // the test debugger as the configured debugger
+    char const* err_contains = nullptr;      // a text that standard error holds
+};
 
-TEST(FaultRuns, FloatingPointTrapsWithoutSystemErrorsLeaveAccessViolationsAlone) {
-    TARVIK_SKIP_UNDER_EMULATOR();
-    child_result const c = run_scenario("fp_only");
-    EXPECT_EQ(c.signal, SIGSEGV);
-    EXPECT_EQ(c.out_lines(), lines{"210 floating point divide by zero"});
-}
+std::string const access_violation_at_16 =
+    "225 memory access violation occurred at address 0x00000010, while attempting to  write to an "
+    "inaccessible (or protected) address";
 
-TEST(FaultRuns, ADeclinedBreakpointEndsTheProcessInsteadOfBeingSkipped) {
-    child_result const c = run_scenario("declined_breakpoint");
-    EXPECT_EQ(c.signal, SIGTRAP) << c.out;
-    EXPECT_EQ(c.out, "");
-}
-
-TEST(FaultRuns, AnIgnoredSignalSentByAProcessLeavesTheRunCatchingFaults) {
-    child_result const c = run_scenario("ignored_signal_sent");
-    EXPECT_EQ(c.exit_code, 0) << c.err;
-    EXPECT_EQ(c.out_lines(), (lines{"210 breakpoint encountered", "state restored"}));
-}
-
-TEST(FaultRuns, ADeclinedFaultGoesToTheHandlerInstalledBefore) {
-    TARVIK_SKIP_UNDER_EMULATOR();
-    child_result const c = run_scenario("previous_handler");
-    EXPECT_EQ(c.exit_code, 42);
-    EXPECT_EQ(c.out_lines(), lines{"210 floating point divide by zero"});
-}
-
-TEST(FaultRuns, AnInnerRunThatDeclinesLeavesTheFaultToTheOuterRun) {
-    child_result const c = run_scenario("nested");
-    EXPECT_EQ(c.exit_code, 0) << c.err;
-    EXPECT_EQ(c.out_lines(), (lines{"225 memory access violation", "state restored"}));
-}
-
-TEST(FaultRuns, UnderADebuggerTheMonitorLeavesFaultsToIt) {
-    TARVIK_SKIP_UNDER_EMULATOR();
-    child_result const c = run_child(FAULT_RUNNER_PATH, {"under_debugger", TEST_DEBUGGER_PATH});
-    EXPECT_EQ(c.exit_code, 0) << c.err;
-    EXPECT_EQ(c.out_lines(), (lines{"under_debugger: 1", "attach_debugger: 0", "after break", "returned 3",
-                                    "catch_system_errors: 0", "under_debugger: 0", "state restored"}));
-}
-
-TEST(FaultRuns, AutoStartedDebuggerTakesOverTheFault) {
-    TARVIK_SKIP_UNDER_EMULATOR();
+std::vector<fault_run> const fault_runs = {
+    {"AThousandFaultsInARowLeaveTheProcessStateAsItWas", "repeat", 0, 0,
+     {"1000 faults reported", "state restored"}, false},
+    {"FloatingPointTrapsWithoutSystemErrorsLeaveAccessViolationsAlone", "fp_only", -1, SIGSEGV,
+     {"210 floating point divide by zero"}, true},
+    {"ADeclinedBreakpointEndsTheProcessInsteadOfBeingSkipped", "declined_breakpoint", -1, SIGTRAP, {}, false},
+    {"AnIgnoredSignalSentByAProcessLeavesTheRunCatchingFaults", "ignored_signal_sent", 0, 0,
+     {"210 breakpoint encountered", "state restored"}, false},
+    {"ADeclinedFaultGoesToTheHandlerInstalledBefore", "previous_handler", 42, 0,
+     {"210 floating point divide by zero"}, true},
+    {"AnInnerRunThatDeclinesLeavesTheFaultToTheOuterRun", "nested", 0, 0,
+     {"225 memory access violation", "state restored"}, false},
+    {"UnderADebuggerTheMonitorLeavesFaultsToIt", "under_debugger", 0, 0,
+     {"under_debugger: 1", "attach_debugger: 0", "after break", "returned 3", "catch_system_errors: 0",
+      "under_debugger: 0", "state restored"},
+     true, true},
     // The debugger attaches, then the fault runs again under it; the test
     // debugger detaches at once, so the fault ends the process.
-    child_result const c =
-        run_scenario("auto_debugger", {{"TARVIK_DEBUGGER", std::string(TEST_DEBUGGER_PATH) + " %d %d"}});
-    EXPECT_EQ(c.signal, SIGSEGV) << c.out << c.err;
-    EXPECT_NE(c.err.find("test_debugger: attached to"), std::string::npos) << c.err;
-    EXPECT_EQ(c.out, "");
+    {"AutoStartedDebuggerTakesOverTheFault", "auto_debugger", -1, SIGSEGV, {}, true, false, true,
+     "test_debugger: attached to"},
+    {"AutoStartedDebuggerTakesOverABreakpoint", "auto_debugger_breakpoint", -1, SIGTRAP, {}, true, false, true,
+     "test_debugger: attached to"},
+    {"WithoutTheAlternateStackFaultsAreStillReported", "no_alternate_stack", 0, 0,
+     {access_violation_at_16, "210 integer divide by zero", "state restored"}, false},
+    {"WithoutTheAlternateStackAStackOverflowEndsTheProcess", "no_alternate_stack_overflow", -1, SIGSEGV, {},
+     false},
+    {"AFaultEndsTheRunOfItsOwnThreadOnly", "faults_on_two_threads", 0, 0,
+     {"first thread: returned 7", "second thread: " + access_violation_at_16, "state restored"}, false},
+    {"AFaultOnAThreadWithoutARunEndsTheProcess", "fault_outside_runs", -1, SIGSEGV, {"run active"}, false},
+};
+
+// Names the row in failure messages.
+void PrintTo(fault_run const& r, std::ostream* os) { *os << "scenario " << r.scenario; }
+
+class FaultRun : public ::testing::TestWithParam<fault_run> {};
+
+TEST_P(FaultRun, EndsAndPrintsAsDescribed) {
+    fault_run const& r = GetParam();
+    if (r.needs_processor_traps) {
+        TARVIK_SKIP_UNDER_EMULATOR();
+    }
+    std::vector<std::string> arguments{r.scenario};
+    if (r.names_debugger) arguments.push_back(TEST_DEBUGGER_PATH);
+    test_support::environment_changes env;
+    if (r.auto_debugger) env["TARVIK_DEBUGGER"] = std::string(TEST_DEBUGGER_PATH) + " %d %d";
+    child_result const c = run_child(FAULT_RUNNER_PATH, arguments, env);
+    if (r.signal != 0) {
+        EXPECT_EQ(c.signal, r.signal) << "exit code " << c.exit_code << "\n" << c.out << c.err;
+    } else {
+        EXPECT_EQ(c.signal, 0) << c.out << c.err;
+        EXPECT_EQ(c.exit_code, r.exit_code) << c.out << c.err;
+    }
+    EXPECT_EQ(c.out_lines(), r.out);
+    if (r.err_contains != nullptr) {
+        EXPECT_NE(c.err.find(r.err_contains), std::string::npos) << c.err;
+    }
 }
 
-TEST(FaultRuns, AutoStartedDebuggerTakesOverABreakpoint) {
-    TARVIK_SKIP_UNDER_EMULATOR();
-    child_result const c =
-        run_scenario("auto_debugger_breakpoint", {{"TARVIK_DEBUGGER", std::string(TEST_DEBUGGER_PATH) + " %d %d"}});
-    EXPECT_EQ(c.signal, SIGTRAP) << c.out << c.err;
-    EXPECT_NE(c.err.find("test_debugger: attached to"), std::string::npos) << c.err;
-    EXPECT_EQ(c.out, "");
-}
+INSTANTIATE_TEST_SUITE_P(FaultRuns, FaultRun, ::testing::ValuesIn(fault_runs),
+                         [](::testing::TestParamInfo<fault_run> const& info) { return info.param.name; });
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <tarvik/math/c99.hpp>
 
+#include "../src/exp_log_long_double.hpp"
 #include "samples.hpp"
 
 namespace {
@@ -129,5 +130,50 @@ BENCHMARK_CAPTURE(toward_f, nexttowardf_tarvik, &tarvik_nexttowardf);
 BENCHMARK_CAPTURE(toward_f, nexttowardf_libm, &::nexttowardf);
 BENCHMARK_CAPTURE(toward_l, nexttowardl_tarvik, &tarvik_nexttowardl);
 BENCHMARK_CAPTURE(toward_l, nexttowardl_libm, &::nexttowardl);
+
+// The long double exponential, logarithm and power the Windows build uses in
+// place of the C run-time's, beside the C library's expl, logl and powl
+// (accurate on Linux, so the ratio is the price of carrying twice the
+// precision): exp over [-11000, 11000], log over 1e-4000 to 1e4000, pow at
+// the arguments tgammal gives it (h = z + 5.5, y = z - 0.5, z up to 1750).
+namespace own = tarvik::math::detail::own;
+
+// Uniform in [low, high), or e^ of that when `exponential`.
+const std::vector<long double>& wide_samples(long double low, long double high, std::uint64_t seed,
+                                             bool exponential = false) {
+  static std::map<std::uint64_t, std::vector<long double>> cache;
+  auto it = cache.find(seed);
+  if (it != cache.end()) return it->second;
+  std::vector<long double> made(samples_per_function);
+  std::uint64_t state = seed;
+  for (long double& x : made) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;  // LCG step
+    x = low + (high - low) * static_cast<long double>(state >> 11) * 0x1p-53L;
+    if (exponential) x = std::exp(x);
+  }
+  return cache[seed] = std::move(made);
+}
+
+template <class F> void own_exp_family(benchmark::State& state, int which, F fn) {
+  F volatile f = fn;
+  const std::vector<long double>& xs = which == 0   ? wide_samples(-11000, 11000, 1)
+                                       : which == 1 ? wide_samples(-9210, 9210, 2, true)
+                                                    : wide_samples(1, 1750, 3);
+  for (auto _ : state) {
+    for (long double x : xs) {
+      if (which == 0) benchmark::DoNotOptimize(f(x, 0));
+      if (which == 1) benchmark::DoNotOptimize(f(x, 0));
+      if (which == 2) benchmark::DoNotOptimize(f(x + 5.5L, x - 0.5L));
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * xs.size()));
+}
+using binary_ld = long double (*)(long double, long double);
+BENCHMARK_CAPTURE(own_exp_family, expl_tarvik, 0, binary_ld([](long double x, long double) { return own::exp(x); }));
+BENCHMARK_CAPTURE(own_exp_family, expl_libm, 0, binary_ld([](long double x, long double) { return ::expl(x); }));
+BENCHMARK_CAPTURE(own_exp_family, logl_tarvik, 1, binary_ld([](long double x, long double) { return own::log(x); }));
+BENCHMARK_CAPTURE(own_exp_family, logl_libm, 1, binary_ld([](long double x, long double) { return ::logl(x); }));
+BENCHMARK_CAPTURE(own_exp_family, powl_tarvik, 2, binary_ld([](long double x, long double y) { return own::pow(x, y); }));
+BENCHMARK_CAPTURE(own_exp_family, powl_libm, 2, binary_ld([](long double x, long double y) { return ::powl(x, y); }));
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "fitted_coefficients_long_double.hpp"
 #include "float_bits.hpp"
 #include "polynomial.hpp"
+#include "runtime_functions.hpp"
 
 namespace tarvik::math::detail {
 
@@ -92,7 +93,7 @@ template <class T> pair<T> exp_minus_square_over(T z, T c_hi, T c_lo, bool as_pa
   // e^(-z^2) underflows to zero inside exp for large z, which would report
   // it through errno; the result check decides what the caller hears.
   const int saved = errno;
-  const T e = std::exp(-sq);
+  const T e = exp_of(-sq);
   errno = saved;
   if (!as_pair) return {e * q + e * (q_lo - q * err), T(0)};
   const pair<T> eq = two_product(e, q);

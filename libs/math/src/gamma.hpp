@@ -23,6 +23,7 @@
 #include "lanczos_long_double.hpp"
 #include "polynomial.hpp"
 #include "rounding.hpp"
+#include "runtime_functions.hpp"
 
 namespace tarvik::math::detail {
 
@@ -183,16 +184,16 @@ template <class T, bool Precise = true> T gamma_core(T z) noexcept {
   T sum = lanczos_sum<Precise>(z);
   sum -= sum * (c::g * h.lo / h.hi);
   result *= sum;
-  const T lh = std::log(h.hi);
+  const T lh = log_of(h.hi);
   if (z * lh > k::log_max_value) {
     // h^(z - 0.5) alone would overflow: apply it in two halves.
     if (lh * z / 2 > k::log_max_value) return overflow_error<T>(sign_of(result) < 0);
-    const T hp = std::pow(h.hi, z / 2 - T(0.25));
-    result = (hp / std::exp(h.hi)) * result;
+    const T hp = pow_of(h.hi, z / 2 - T(0.25));
+    result = (hp / exp_of(h.hi)) * result;
     if (k::max_value / hp < result) return overflow_error<T>(sign_of(result) < 0);
     return result * hp;
   }
-  return (std::pow(h.hi, z - T(0.5)) / std::exp(h.hi)) * result;
+  return (pow_of(h.hi, z - T(0.5)) / exp_of(h.hi)) * result;
 }
 
 // ln |Gamma(z)| for sqrt(eps) <= z < 15, with zm1 = z - 1 and zm2 = z - 2
@@ -202,13 +203,13 @@ template <class T> T lgamma_small(T z, T zm1, T zm2) noexcept {
   constexpr T y_1_15 = 0.52815341949462890625;   // [1, 1.5], t = z - 1
   constexpr T y_15_2 = 0.452017307281494140625;  // (1.5, 2), t = 2 - z
   constexpr T y_2_3 = 0.158963680267333984375;   // [2, 3), t = z - 2
-  if (z < limits<T>::epsilon) return -std::log(z);
+  if (z < limits<T>::epsilon) return -log_of(z);
   if (zm1 == 0 || zm2 == 0) return 0;
   if (z > 2) {
     T r = 0;
     while (z >= 3) {  // ln Gamma(z) = ln(z - 1) + ln Gamma(z - 1)
       z -= 1;
-      r += std::log(z);
+      r += log_of(z);
     }
     zm2 = z - 2;
     const T p = zm2 * (z + 1);
@@ -217,7 +218,7 @@ template <class T> T lgamma_small(T z, T zm1, T zm2) noexcept {
   }
   T r = 0;
   if (z < 1) {  // ln Gamma(z) = ln Gamma(z + 1) - ln z
-    r = -std::log(z);
+    r = -log_of(z);
     zm2 = zm1;
     zm1 = z;
     z = z + 1;
@@ -258,7 +259,7 @@ template <class T> T lgamma_reflection_near_zeros(T z) noexcept {
   const T q = gt.hi / k::pi;                                   // ... / pi
   const pair<T> qp = two_product(q, k::pi);
   const T q_lo = (((gt.hi - qp.hi) - qp.lo) + gt_lo - q * k::pi_tail) / k::pi;
-  return -(std::log(q) + q_lo / q);
+  return -(log_of(q) + q_lo / q);
 }
 
 // ln |Gamma(z)|. The sign of Gamma(z) is known along the way (negative for
@@ -271,26 +272,26 @@ template <class T> T lgamma_core(T z) noexcept {
     if (z > -8) return lgamma_reflection_near_zeros(z);
     T t = reflection_sine(z);
     if (t < 0) t = -t;
-    result = std::log(k::pi) - lgamma_core(-z) - std::log(t);
+    result = log_of(k::pi) - lgamma_core(-z) - log_of(t);
   } else if (z < k::root_epsilon) {
     if (z == 0) return pole_error<T>();
     if (std::fabs(z) < k::reciprocal_max_value) {
-      result = -std::log(std::fabs(z));
+      result = -log_of(std::fabs(z));
     } else {
-      result = std::log(std::fabs(1 / z - k::euler_gamma));
+      result = log_of(std::fabs(1 / z - k::euler_gamma));
     }
   } else if (z < 15) {
     result = lgamma_small(z, z - 1, z - 2);
   } else if (z < 100) {
-    result = std::log(gamma_core<T, false>(z));
+    result = log_of(gamma_core<T, false>(z));
   } else {
     // Stirling-like form with the Lanczos sum as the correction; ln h takes
     // the rounding error of h to first order. Once the main term exceeds
     // 20/eps the correction, at most a few units, is below the result's last
     // bit and is skipped.
     const pair<T> h = lanczos_base(z);
-    result = (std::log(h.hi) + h.lo / h.hi - 1) * (z - T(0.5));
-    if (result * k::epsilon < 20) result += std::log(lanczos_sum_exp_g_scaled(z));
+    result = (log_of(h.hi) + h.lo / h.hi - 1) * (z - T(0.5));
+    if (result * k::epsilon < 20) result += log_of(lanczos_sum_exp_g_scaled(z));
   }
   return result;
 }

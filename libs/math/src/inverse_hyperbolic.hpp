@@ -13,6 +13,7 @@
 #include "exact_arithmetic.hpp"
 #include "float_bits.hpp"
 #include "log1p_expm1.hpp"
+#include "runtime_functions.hpp"
 
 namespace tarvik::math::detail {
 
@@ -25,7 +26,7 @@ template <class T> T log_of_root_sum(T x, T one) noexcept {
   const pair<T> t = two_sum(xx.hi, one);
   const pair<T> r = sqrt_of_pair(t.hi, t.lo + xx.lo);
   const pair<T> s = two_sum(x, r.hi);
-  return std::log(s.hi) + (s.lo + r.lo) / s.hi;
+  return log_of(s.hi) + (s.lo + r.lo) / s.hi;
 }
 
 template <class Log1p, class T> T acosh_core(T x) noexcept {
@@ -36,7 +37,7 @@ template <class Log1p, class T> T acosh_core(T x) noexcept {
     // Series of acosh(1 + y) / sqrt(2y): the next term is below rounding.
     return std::sqrt(2 * y) * (1 - y / 12 + 3 * y * y / 160);
   }
-  if (x > k::one_over_root_epsilon) return std::log(x) + k::ln_two;  // x^2 - 1 == x^2
+  if (x > k::one_over_root_epsilon) return log_of(x) + k::ln_two;  // x^2 - 1 == x^2
   // The argument of the logarithm is carried as hi + lo (exact squares, a
   // corrected root), so that only the logarithm itself rounds.
   if (x < T(1.5)) {  // log1p(y + sqrt(y^2 + 2y))
@@ -53,7 +54,7 @@ template <class Log1p, class T> T asinh_core(T x) noexcept {
   using k = limits<T>;
   if (is_nan_bits(x)) return domain_error<T>();
   if (x >= k::forth_root_epsilon) {
-    if (x > k::one_over_root_epsilon) return std::log(x) + k::ln_two + 1 / (4 * x * x);
+    if (x > k::one_over_root_epsilon) return log_of(x) + k::ln_two + 1 / (4 * x * x);
     if (x < T(0.5)) {  // log1p(x + sqrt(1 + x^2) - 1), the sum kept as hi + lo
       const pair<T> a = two_sum(x, sqrt1pm1<Log1p>(x * x));
       return log1p_of_pair<Log1p>(a.hi, a.lo);
@@ -95,7 +96,7 @@ template <class Log1p, class T> T atanh_core(T x) noexcept {
   const T q = num.hi / den.hi;
   const pair<T> qd = two_product(q, den.hi);
   const T q_lo = (((num.hi - qd.hi) - qd.lo) + num.lo - q * den.lo) / den.hi;
-  return (std::log(q) + q_lo / q) / 2;
+  return (log_of(q) + q_lo / q) / 2;
 }
 
 }  // namespace tarvik::math::detail

@@ -16,6 +16,7 @@
 #include "float_bits.hpp"
 #include "fitted_coefficients_long_double.hpp"
 #include "polynomial.hpp"
+#include "runtime_functions.hpp"
 
 namespace tarvik::math::detail {
 
@@ -87,9 +88,9 @@ template <class T> T log1p_approximation(T x) noexcept {
   if (a > T(0.5)) {
     // 1 + x keeps its rounding error (none below -1/2), which enters the
     // logarithm to first order.
-    if (!is_finite_bits(x)) return std::log(x);
+    if (!is_finite_bits(x)) return log_of(x);
     const pair<T> s = two_sum(T(1), x);
-    return std::log(s.hi) + s.lo / s.hi;
+    return log_of(s.hi) + s.lo / s.hi;
   }
   if (a < limits<T>::epsilon) return x;
   const T ratio = log1p_ratio(x);
@@ -115,7 +116,7 @@ struct platform_log1p {  // float library, and the double library's export
 template <class Log1p, class T> T log1p_of_pair(T hi, T lo) noexcept {
   if (hi > T(0.5)) {
     const pair<T> s = two_sum(T(1), hi);
-    return std::log(s.hi) + (s.lo + lo) / s.hi;
+    return log_of(s.hi) + (s.lo + lo) / s.hi;
   }
   return Log1p::eval(hi) + lo / (1 + hi);
 }
@@ -137,7 +138,7 @@ template <class T> T expm1_unchecked(T x) noexcept {
     // say so without calling exp, which is slow deep in its underflow.
     constexpr T minus_one_limit = -(std::numeric_limits<T>::digits + 2) * limits<T>::ln_two;
     if (x < minus_one_limit) return -1;
-    return std::exp(x) - 1;
+    return exp_minus_one_beyond_half(x);
   }
   if (a < limits<T>::epsilon) return x;
   const pair<T> xs = split(x);

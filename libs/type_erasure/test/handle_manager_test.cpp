@@ -26,7 +26,7 @@ void record(platform::event what, std::intptr_t value) {
 }
 std::intptr_t value_of(handle h) { return reinterpret_cast<std::intptr_t>(h); }
 
-struct handles : ::testing::Test {
+struct Handles : ::testing::Test {
     hs::pipe_ends pipe;
     void SetUp() override {
         pipe = hs::make_pipe();
@@ -42,7 +42,7 @@ struct handles : ::testing::Test {
 
 }  // namespace
 
-TEST_F(handles, the_owner_closes_its_handle_and_nothing_else) {
+TEST_F(Handles, TheOwnerClosesItsHandleAndNothingElse) {
     { handle_manager h(pipe.read_end); EXPECT_FALSE(!h); }
     EXPECT_FALSE(hs::is_open(pipe.read_end));
 
@@ -60,7 +60,7 @@ TEST_F(handles, the_owner_closes_its_handle_and_nothing_else) {
     EXPECT_EQ(closed, std::vector<std::intptr_t>{value_of(pipe.read_end)});
 }
 
-TEST_F(handles, assignment_closes_the_old_handle_and_owns_the_new_one) {
+TEST_F(Handles, AssignmentClosesTheOldHandleAndOwnsTheNewOne) {
     handle_manager h(pipe.read_end);
     h = pipe.read_end;  // the same handle again stays open
     EXPECT_TRUE(hs::is_open(pipe.read_end));
@@ -71,7 +71,7 @@ TEST_F(handles, assignment_closes_the_old_handle_and_owns_the_new_one) {
     EXPECT_FALSE(hs::is_open(pipe.write_end));
 }
 
-TEST_F(handles, swap_exchanges_ownership) {
+TEST_F(Handles, SwapExchangesOwnership) {
     handle_manager a(pipe.read_end);
     handle_manager b;
     a.swap(b);
@@ -79,7 +79,7 @@ TEST_F(handles, swap_exchanges_ownership) {
     EXPECT_EQ(static_cast<handle>(b), pipe.read_end);
 }
 
-TEST_F(handles, duplicate_gives_an_independent_handle_that_children_do_not_inherit) {
+TEST_F(Handles, DuplicateGivesAnIndependentHandleThatChildrenDoNotInherit) {
     handle_manager copy;
     {
         handle_manager original(pipe.write_end);
@@ -95,7 +95,7 @@ TEST_F(handles, duplicate_gives_an_independent_handle_that_children_do_not_inher
     EXPECT_EQ(c, 'x');
 }
 
-TEST_F(handles, a_failed_duplicate_throws_thread_resource_error) {
+TEST_F(Handles, AFailedDuplicateThrowsThreadResourceError) {
     auto expect_failure = [](const handle_manager& m) {
         try {
             (void)m.duplicate();
@@ -112,7 +112,7 @@ TEST_F(handles, a_failed_duplicate_throws_thread_resource_error) {
     EXPECT_TRUE(hs::is_open(pipe.read_end));
 }
 
-TEST_F(handles, a_closed_handle_fails_duplication_and_a_second_close_with_the_system_code) {
+TEST_F(Handles, AClosedHandleFailsDuplicationAndASecondCloseWithTheSystemCode) {
     handle gone = pipe.read_end;
     ASSERT_EQ(platform::close_handle(gone), 0);
     handle out = nullptr;

@@ -25,7 +25,7 @@ void expect_lock_error(te::reader_writer_mutex* m, bool lock_twice, int value, c
 
 }  // namespace
 
-TEST(lock_guards, misuse_throws_lock_error_with_the_guards_value_and_text) {
+TEST(LockGuards, MisuseThrowsLockErrorWithTheGuardsValueAndText) {
     te::reader_writer_mutex m;
     expect_lock_error<te::unique_lock>(nullptr, false, EPERM, "tarvik unique_lock has no mutex");
     expect_lock_error<te::shared_lock>(nullptr, false, EPERM, "tarvik shared_lock has no mutex");
@@ -34,7 +34,7 @@ TEST(lock_guards, misuse_throws_lock_error_with_the_guards_value_and_text) {
     EXPECT_EQ(m.state(), 0u) << "every guard released its lock while the exception left";
 }
 
-TEST(lock_guards, guards_hold_their_mode_for_the_scope) {
+TEST(LockGuards, GuardsHoldTheirModeForTheScope) {
     te::reader_writer_mutex m;
     {
         te::unique_lock g(&m);

@@ -28,7 +28,7 @@ void record(platform::event what, std::intptr_t value) {
     releases.emplace_back(what, value);
 }
 
-struct observed : ::testing::Test {
+struct Observed : ::testing::Test {
     void SetUp() override {
         releases.clear();
         platform::set_observer(&record);
@@ -50,7 +50,7 @@ constexpr auto writer = platform::event::release_writer;
 
 }  // namespace
 
-TEST_F(observed, the_last_reader_wakes_the_queued_writer_and_the_reader_behind_it) {
+TEST_F(Observed, TheLastReaderWakesTheQueuedWriterAndTheReaderBehindIt) {
     te::reader_writer_mutex m;
     m.lock_shared();
     m.lock_shared();  // two readers inside
@@ -83,7 +83,7 @@ TEST_F(observed, the_last_reader_wakes_the_queued_writer_and_the_reader_behind_i
     EXPECT_EQ(m.state(), 0u);
 }
 
-TEST_F(observed, a_leaving_writer_wakes_all_queued_readers_at_once) {
+TEST_F(Observed, ALeavingWriterWakesAllQueuedReadersAtOnce) {
     te::reader_writer_mutex m;
     m.lock();
     constexpr int readers = 5;
@@ -102,7 +102,7 @@ TEST_F(observed, a_leaving_writer_wakes_all_queued_readers_at_once) {
     EXPECT_EQ(m.state(), 0u);
 }
 
-TEST(reader_writer_mutex, full_reader_count_throws_lock_error_and_leaves_the_state) {
+TEST(ReaderWriterMutex, FullReaderCountThrowsLockErrorAndLeavesTheState) {
     te::reader_writer_mutex m;
     for (std::uint32_t i = 0; i < s::max_readers; ++i) m.lock_shared();
     std::uint32_t before = m.state();
@@ -118,7 +118,7 @@ TEST(reader_writer_mutex, full_reader_count_throws_lock_error_and_leaves_the_sta
     EXPECT_EQ(m.state(), 0u);
 }
 
-TEST(reader_writer_mutex, a_writer_beyond_127_waiting_throws_lock_error) {
+TEST(ReaderWriterMutex, AWriterBeyond127WaitingThrowsLockError) {
     te::reader_writer_mutex m;
     m.lock_shared();
     std::vector<std::thread> writers;
@@ -135,7 +135,7 @@ TEST(reader_writer_mutex, a_writer_beyond_127_waiting_throws_lock_error) {
     EXPECT_EQ(m.state(), 0u);
 }
 
-TEST(reader_writer_mutex, a_semaphore_that_cannot_be_created_throws_thread_resource_error) {
+TEST(ReaderWriterMutex, ASemaphoreThatCannotBeCreatedThrowsThreadResourceError) {
     platform::fail_next_creation(ENOMEM);
     try {
         te::reader_writer_mutex m;
@@ -146,7 +146,7 @@ TEST(reader_writer_mutex, a_semaphore_that_cannot_be_created_throws_thread_resou
     }
 }
 
-TEST(reader_writer_mutex, readers_and_writers_exclude_each_other_under_stress) {
+TEST(ReaderWriterMutex, ReadersAndWritersExcludeEachOtherUnderStress) {
     te::reader_writer_mutex m;
     std::atomic<int> readers_inside{0}, writers_inside{0};
     std::atomic<bool> broken{false};
@@ -180,7 +180,7 @@ TEST(reader_writer_mutex, readers_and_writers_exclude_each_other_under_stress) {
     EXPECT_EQ(m.state(), 0u);
 }
 
-TEST(reader_writer_mutex, a_writer_is_not_starved_by_a_stream_of_readers) {
+TEST(ReaderWriterMutex, AWriterIsNotStarvedByAStreamOfReaders) {
     te::reader_writer_mutex m;
     std::atomic<bool> stop{false};
     std::vector<std::thread> readers;

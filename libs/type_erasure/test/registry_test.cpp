@@ -24,7 +24,7 @@ function_ptr lookup(const te::detail::key_type& key) { return te::detail::lookup
 
 }  // namespace
 
-TEST(registry, an_unregistered_key_throws_bad_any_cast) {
+TEST(Registry, AnUnregisteredKeyThrowsBadAnyCast) {
     try {
         lookup(key_of<T<0>, T<1>>());
         FAIL() << "no bad_any_cast";
@@ -34,13 +34,13 @@ TEST(registry, an_unregistered_key_throws_bad_any_cast) {
     }
 }
 
-TEST(registry, the_first_registration_for_a_key_stays) {
+TEST(Registry, TheFirstRegistrationForAKeyStays) {
     te::detail::register_function_impl(key_of<T<2>, T<3>>(), &f);
     te::detail::register_function_impl(key_of<T<2>, T<3>>(), &g);
     EXPECT_EQ(lookup(key_of<T<2>, T<3>>()), &f);
 }
 
-TEST(registry, keys_differ_by_length_and_by_order) {
+TEST(Registry, KeysDifferByLengthAndByOrder) {
     te::detail::register_function_impl(key_of<T<4>, T<5>>(), &f);
     EXPECT_THROW(lookup(key_of<T<4>>()), te::bad_any_cast) << "a prefix is another key";
     EXPECT_THROW(lookup(key_of<T<5>, T<4>>()), te::bad_any_cast) << "the order matters";
@@ -50,12 +50,12 @@ TEST(registry, keys_differ_by_length_and_by_order) {
     EXPECT_EQ(lookup(key_of<T<5>, T<4>>()), &g);
 }
 
-TEST(registry, the_empty_key_is_a_key_like_any_other) {
+TEST(Registry, TheEmptyKeyIsAKeyLikeAnyOther) {
     te::detail::register_function_impl({}, &g);
     EXPECT_EQ(lookup({}), &g);
 }
 
-TEST(registry, lookups_during_registrations_always_find_the_first_function) {
+TEST(Registry, LookupsDuringRegistrationsAlwaysFindTheFirstFunction) {
     // 8 threads look up while 2 register, each writer a key first with one
     // function and then again with another; a key, once found, must always
     // give the function first registered for it.
@@ -93,7 +93,7 @@ TEST(registry, lookups_during_registrations_always_find_the_first_function) {
     for (int i = 0; i < keys; ++i) EXPECT_EQ(lookup(key(i)), first(i)) << i;
 }
 
-TEST(thread_errors, are_system_errors_of_the_generic_category) {
+TEST(ThreadErrors, AreSystemErrorsOfTheGenericCategory) {
     tarvik::lock_error le;
     EXPECT_EQ(le.code().value(), 0);
     EXPECT_EQ(&le.code().category(), &tarvik::system::generic_category());

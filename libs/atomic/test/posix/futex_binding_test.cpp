@@ -13,7 +13,7 @@
 
 namespace ad = tarvik::atomics::detail;
 
-TEST(wait_functions, futex_binding_follows_the_calling_contract) {
+TEST(WaitFunctions, FutexBindingFollowsTheCallingContract) {
     reset_wait_functions();
     ad::initialize_wait_functions();
     ASSERT_NE(ad::wait_on_address, nullptr);

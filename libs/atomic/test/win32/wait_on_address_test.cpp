@@ -36,14 +36,14 @@ void* exported(const char* name) {
 
 }  // namespace
 
-TEST(wait_on_address, the_pointers_are_the_exports_of_the_synchronisation_module) {
+TEST(WaitOnAddress, ThePointersAreTheExportsOfTheSynchronisationModule) {
     bind();
     EXPECT_EQ(reinterpret_cast<void*>(ad::wait_on_address), exported("WaitOnAddress"));
     EXPECT_EQ(reinterpret_cast<void*>(ad::wake_by_address_single), exported("WakeByAddressSingle"));
     EXPECT_EQ(reinterpret_cast<void*>(ad::wake_by_address_all), exported("WakeByAddressAll"));
 }
 
-TEST(wait_on_address, a_different_value_returns_at_once_and_an_equal_one_times_out) {
+TEST(WaitOnAddress, ADifferentValueReturnsAtOnceAndAnEqualOneTimesOut) {
     bind();
     // Every width the system waits on, through the library's pointer: the
     // calling convention and the size argument must match the system's.
@@ -61,7 +61,7 @@ TEST(wait_on_address, a_different_value_returns_at_once_and_an_equal_one_times_o
     }
 }
 
-TEST(wait_on_address, a_sleeper_is_woken_by_a_single_wake_on_its_address) {
+TEST(WaitOnAddress, ASleeperIsWokenByASingleWakeOnItsAddress) {
     bind();
     std::atomic<std::uint32_t> value{0};
     std::atomic<bool> asleep{false};
@@ -77,7 +77,7 @@ TEST(wait_on_address, a_sleeper_is_woken_by_a_single_wake_on_its_address) {
     sleeper.join();
 }
 
-TEST(wait_on_address, a_wake_all_releases_every_sleeper_and_spares_other_addresses) {
+TEST(WaitOnAddress, AWakeAllReleasesEverySleeperAndSparesOtherAddresses) {
     bind();
     std::atomic<std::uint32_t> value{0}, other{0};
     std::atomic<int> woken{0}, other_woken{0};

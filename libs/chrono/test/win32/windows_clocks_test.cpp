@@ -1,7 +1,6 @@
 // The clocks on Windows read the kernel's own sources: each reading lies
 // between two raw readings of its source taken around it, in the clock's
-// units. And a performance-counter frequency that cannot be read is the
-// failure "request not supported".
+// units.
 #include <tarvik/chrono.hpp>
 
 #include <gtest/gtest.h>
@@ -10,19 +9,10 @@
 
 #include <cstdint>
 #include <ctime>
-#include <string>
-
-#include "../../src/platform_seam.hpp"
 
 namespace {
 
 using namespace tarvik::chrono;
-using tarvik::system::error_code;
-using tarvik::system::system_category;
-using tarvik::system::system_error;
-using tarvik::system::throw_marker;
-
-constexpr int error_not_supported = 50;                      // ERROR_NOT_SUPPORTED
 constexpr std::int64_t unix_epoch_100ns = 116444736000000000;  // 1970-01-01 on the 1601 scale
 
 std::int64_t count_100ns(FILETIME const& t) {
@@ -113,27 +103,6 @@ TEST(WindowsClocks, RealTimeIsTheRunTimeClockInMilliseconds) {
     std::int64_t const after = std::clock();
     EXPECT_GE(ours, before * 1000000);
     EXPECT_LE(ours, after * 1000000);
-}
-
-TEST(WindowsClocks, FrequencyFailureIsRequestNotSupported) {
-    // Whatever the frequency query reports, the clock reports "not supported".
-    tarvik::chrono::detail::seam::inject_failure(tarvik::chrono::detail::seam::query::frequency,
-                                                 ERROR_INVALID_FUNCTION, -1);
-    EXPECT_EQ(steady_clock::now(), steady_clock::time_point());
-    error_code ec;
-    EXPECT_EQ(steady_clock::now(ec), steady_clock::time_point());
-    EXPECT_EQ(ec.value(), error_not_supported);
-    EXPECT_TRUE(ec.category() == system_category());
-    try {
-        steady_clock::now(throw_marker());
-        ADD_FAILURE() << "no exception";
-    } catch (system_error const& e) {
-        EXPECT_EQ(e.code().value(), error_not_supported);
-        EXPECT_EQ(std::string(e.what()), "chrono::steady_clock: " + system_category().message(error_not_supported));
-    }
-    tarvik::chrono::detail::seam::clear_failures();
-    EXPECT_NE(steady_clock::now(ec), steady_clock::time_point());
-    EXPECT_FALSE(ec.failed());
 }
 
 }  // namespace

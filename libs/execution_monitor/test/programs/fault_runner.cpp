@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <tarvik/execution_monitor.hpp>
 
@@ -58,15 +61,26 @@ struct process_state {
     bool operator==(process_state const& o) const { return difference(o).empty(); }
 };
 
-// Runs `f` and prints "<kind> <text>", or "returned <n>".
-void run(tarvik::execution_monitor& monitor, tarvik::function<int()> const& f) {
+// Runs `f` and returns "<kind> <text>", or "returned <n>".
+std::string report(tarvik::execution_monitor& monitor, tarvik::function<int()> const& f) {
     try {
         int const result = monitor.execute(f);
-        std::printf("returned %d\n", result);
+        return "returned " + std::to_string(result);
     } catch (tarvik::execution_exception const& e) {
-        std::printf("%d %s\n", static_cast<int>(e.code()), e.what().str().c_str());
+        return std::to_string(static_cast<int>(e.code())) + " " + e.what().str();
     }
+}
+
+// Runs `f` and prints its report line.
+void run(tarvik::execution_monitor& monitor, tarvik::function<int()> const& f) {
+    std::printf("%s\n", report(monitor, f).c_str());
     std::fflush(stdout);
+}
+
+// Waits until `flag` is set, or 30 seconds at most: a run that should have
+// been ended by something else then returns and shows in the output.
+void wait_for(std::atomic<bool> const& flag) {
+    for (int i = 0; i < 30000 && !flag.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 int divide_float_by_zero() { return faults::divide_float_by_zero(false); }
@@ -104,6 +118,61 @@ int main(int argc, char** argv) {
         run(monitor, &faults::invalid_float_operation);
         monitor.detect_fp_exceptions = 0;
         run(monitor, &divide_float_by_zero);  // not trapped: 1/0 is infinity
+    } else if (scenario == "no_alternate_stack") {
+        // Without a stack of its own the handler runs on the faulting
+        // stack: ordinary faults are reported as with it, and the thread's
+        // signal stack is left alone.
+        monitor.use_alternate_stack = false;
+        run(monitor, &faults::write_low_address);
+        run(monitor, &faults::divide_integer_by_zero);
+    } else if (scenario == "no_alternate_stack_overflow") {
+        // An exhausted stack has no room for the handler: the process ends
+        // with the fault, as it would without the monitor.
+        monitor.use_alternate_stack = false;
+        run(monitor, &faults::overflow_stack);
+    } else if (scenario == "faults_on_two_threads") {
+        // Two runs at once: the second thread's fault ends the second run;
+        // the first, still running when the fault comes, returns normally.
+        std::atomic<bool> first_running{false};
+        std::atomic<bool> second_done{false};
+        std::string first_report;
+        std::string second_report;
+        std::thread first([&] {
+            first_report = report(monitor, [&] {
+                first_running = true;
+                wait_for(second_done);
+                return 7;
+            });
+        });
+        wait_for(first_running);
+        std::thread second([&] {
+            tarvik::execution_monitor own;
+            second_report = report(own, &faults::write_low_address);
+            second_done = true;
+        });
+        second.join();
+        first.join();
+        std::printf("first thread: %s\nsecond thread: %s\n", first_report.c_str(), second_report.c_str());
+    } else if (scenario == "fault_outside_runs") {
+        // A thread without a run of its own faults while another thread's
+        // run is active: no run takes the fault, so it ends the process as
+        // it would without the monitor.
+        std::atomic<bool> running{false};
+        std::atomic<bool> never{false};
+        std::thread first([&] {
+            std::string const r = report(monitor, [&] {
+                running = true;
+                wait_for(never);
+                return 7;
+            });
+            std::printf("first thread: %s\n", r.c_str());
+        });
+        wait_for(running);
+        std::printf("run active\n");
+        std::fflush(stdout);
+        std::thread second(&faults::write_low_address);
+        second.join();
+        first.join();
     } else if (scenario == "repeat") {
         int (*const kinds[])() = {&faults::write_low_address, &faults::read_null, &faults::divide_integer_by_zero,
                                   &faults::illegal_instruction};

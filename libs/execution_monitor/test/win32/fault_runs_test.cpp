@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,45 +64,54 @@ TEST(FaultRuns, EachFaultKindIsReportedWithItsKindAndText) {
     EXPECT_NE(out[3].find("while attempting to  read inaccessible data"), std::string::npos);
 }
 
-TEST(FaultRuns, AThousandFaultsInARowLeaveTheProcessStateAsItWas) {
-    child_result const c = run_scenario("repeat");
-    EXPECT_EQ(c.exit_code, 0u) << c.err;
-    EXPECT_EQ(c.out_lines(), (lines{"1000 faults reported", "state restored"}));
-}
+// One scenario of the fault runner: how its process ends and what it prints.
+struct fault_run {
+    char const* name;       // the test's name
+    char const* scenario;   // the runner's argument
+    bool fails;             // the process ends with a non-zero exit code (an unhandled fault)
+    lines out;              // standard output, line by line
+    bool under_debugger = false;  // the runner is started by the test debugger
+};
 
-TEST(FaultRuns, RunsOnSeveralThreadsReportTheirOwnFaults) {
-    child_result const c = run_scenario("threads");
-    EXPECT_EQ(c.exit_code, 0u) << c.err;
-    EXPECT_EQ(c.out_lines(), (lines{"400 faults reported on their threads", "state restored"}));
-}
-
-TEST(FaultRuns, FloatingPointTrapsWithoutSystemErrorsLeaveAccessViolationsAlone) {
-    child_result const c = run_scenario("fp_only");
-    EXPECT_NE(c.exit_code, 0u);
-    EXPECT_EQ(c.out_lines(), lines{"210 floating point divide by zero"});
-}
-
-TEST(FaultRuns, AnInnerRunThatDeclinesLeavesTheFaultToTheOuterRun) {
-    child_result const c = run_scenario("nested");
-    EXPECT_EQ(c.exit_code, 0u) << c.err;
-    EXPECT_EQ(c.out_lines(),
-              (lines{"225 memory access violation", "inner: 225 memory access violation", "returned 5", "state restored"}));
-}
-
-TEST(FaultRuns, ABreakWithoutADebuggerIsDeclinedAndReturns) {
+std::vector<fault_run> const fault_runs = {
+    {"AThousandFaultsInARowLeaveTheProcessStateAsItWas", "repeat", false,
+     {"1000 faults reported", "state restored"}},
+    {"RunsOnSeveralThreadsReportTheirOwnFaults", "threads", false,
+     {"400 faults reported on their threads", "state restored"}},
+    {"FloatingPointTrapsWithoutSystemErrorsLeaveAccessViolationsAlone", "fp_only", true,
+     {"210 floating point divide by zero"}},
+    {"AnInnerRunThatDeclinesLeavesTheFaultToTheOuterRun", "nested", false,
+     {"225 memory access violation", "inner: 225 memory access violation", "returned 5", "state restored"}},
     // The tests run with the system's debugger disabled: nothing can attach.
-    child_result const c = run_scenario("break_without_debugger");
-    EXPECT_EQ(c.exit_code, 0u) << c.err;
-    EXPECT_EQ(c.out_lines(), (lines{"after break", "state restored"}));
+    {"ABreakWithoutADebuggerIsDeclinedAndReturns", "break_without_debugger", false,
+     {"after break", "state restored"}},
+    {"UnderADebuggerTheMonitorLeavesFaultsToIt", "under_debugger", false,
+     {"under_debugger: 1", "attach_debugger: 0", "after break", "returned 3", "catch_system_errors: 0",
+      "state restored"},
+     true},
+};
+
+// Names the row in failure messages.
+void PrintTo(fault_run const& r, std::ostream* os) { *os << "scenario " << r.scenario; }
+
+class FaultRun : public ::testing::TestWithParam<fault_run> {};
+
+TEST_P(FaultRun, EndsAndPrintsAsDescribed) {
+    fault_run const& r = GetParam();
+    child_result const c =
+        r.under_debugger
+            ? test_support::run_child(test_support::program_path(TEST_DEBUGGER_NAME),
+                                      {"launch", test_support::program_path(FAULT_RUNNER_NAME), r.scenario})
+            : run_scenario(r.scenario);
+    if (r.fails) {
+        EXPECT_NE(c.exit_code, 0u) << c.out << c.err;
+    } else {
+        EXPECT_EQ(c.exit_code, 0u) << c.out << c.err;
+    }
+    EXPECT_EQ(c.out_lines(), r.out);
 }
 
-TEST(FaultRuns, UnderADebuggerTheMonitorLeavesFaultsToIt) {
-    child_result const c = test_support::run_child(test_support::program_path(TEST_DEBUGGER_NAME),
-                                                   {"launch", test_support::program_path(FAULT_RUNNER_NAME),
-                                                    "under_debugger"});
-    EXPECT_EQ(c.exit_code, 0u) << c.err;
-    EXPECT_EQ(c.out_lines(), (lines{"under_debugger: 1", "attach_debugger: 0", "after break", "returned 3",
-                                    "catch_system_errors: 0", "state restored"}));
-}
+INSTANTIATE_TEST_SUITE_P(FaultRuns, FaultRun, ::testing::ValuesIn(fault_runs),
+                         [](::testing::TestParamInfo<fault_run> const& info) { return info.param.name; });
 
 }  // namespace

@@ -7,7 +7,7 @@
 using tarvik::detail::win32::fd_to_handle;
 using tarvik::detail::win32::handle_manager;
 
-TEST(posix_handles, all_ones_cannot_be_duplicated) {
+TEST(PosixHandles, AllOnesCannotBeDuplicated) {
     handle_manager ones(fd_to_handle(-1));
     EXPECT_THROW((void)ones.duplicate(), tarvik::thread_resource_error);
 }

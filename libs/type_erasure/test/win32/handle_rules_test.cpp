@@ -9,7 +9,7 @@
 using tarvik::detail::win32::handle;
 using tarvik::detail::win32::handle_manager;
 
-TEST(windows_handles, all_ones_is_the_current_process_and_duplicates_to_a_real_handle) {
+TEST(WindowsHandles, AllOnesIsTheCurrentProcessAndDuplicatesToARealHandle) {
     handle_manager ones(INVALID_HANDLE_VALUE);
     ASSERT_EQ(static_cast<handle>(ones), GetCurrentProcess());
     handle_manager copy(ones.duplicate());

@@ -15,7 +15,7 @@ using platform::semaphore;
 
 namespace {
 
-struct pair_fixture : ::testing::Test {
+struct PairFixture : ::testing::Test {
     platform::semaphore_pair* pair = nullptr;
     void SetUp() override { ASSERT_EQ(platform::create_semaphores(&pair), 0); }
     void TearDown() override { platform::close_semaphores(pair); }
@@ -28,7 +28,7 @@ struct pair_fixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(pair_fixture, a_release_past_the_maximum_fails_with_too_many_posts_and_changes_nothing) {
+TEST_F(PairFixture, AReleasePastTheMaximumFailsWithTooManyPostsAndChangesNothing) {
     ASSERT_EQ(platform::semaphore_max, 0x7FFFFFFFu);
     EXPECT_EQ(platform::release_semaphore(pair, semaphore::wake, platform::semaphore_max - 1), 0);
     EXPECT_EQ(platform::release_semaphore(pair, semaphore::wake, 2), ERROR_TOO_MANY_POSTS);
@@ -38,7 +38,7 @@ TEST_F(pair_fixture, a_release_past_the_maximum_fails_with_too_many_posts_and_ch
     EXPECT_EQ(platform::release_semaphore(pair, semaphore::writer, 1), 0) << "the other semaphore has its own count";
 }
 
-TEST_F(pair_fixture, a_wait_for_both_takes_neither_unit_until_both_are_there) {
+TEST_F(PairFixture, AWaitForBothTakesNeitherUnitUntilBothAreThere) {
     ASSERT_EQ(platform::release_semaphore(pair, semaphore::wake, 1), 0);
     std::atomic<bool> passed{false};
     std::thread writer([&] {
@@ -59,7 +59,7 @@ TEST_F(pair_fixture, a_wait_for_both_takes_neither_unit_until_both_are_there) {
     EXPECT_FALSE(try_take(semaphore::writer));
 }
 
-TEST_F(pair_fixture, a_single_wait_takes_one_unit_of_its_own_semaphore) {
+TEST_F(PairFixture, ASingleWaitTakesOneUnitOfItsOwnSemaphore) {
     ASSERT_EQ(platform::release_semaphore(pair, semaphore::wake, 2), 0);
     platform::wait_semaphore(pair, semaphore::wake);
     EXPECT_TRUE(try_take(semaphore::wake));

@@ -1,0 +1,50 @@
+// The exponential, logarithm, power and e^x - 1 (for |x| > 1/2) that the
+// algorithms build on: the C library's for float and double, and for long
+// double the platform layer's choice. long_double_runtime.hpp comes from the
+// platform's folder (src/posix or src/win32, on the include path of the
+// long double library's build).
+#ifndef TARVIK_MATH_SRC_RUNTIME_FUNCTIONS_HPP
+#define TARVIK_MATH_SRC_RUNTIME_FUNCTIONS_HPP
+
+#include <cmath>
+#include <type_traits>
+
+#include "long_double_runtime.hpp"
+
+namespace tarvik::math::detail {
+
+template <class T> T exp_of(T x) noexcept {
+  if constexpr (std::is_same_v<T, long double>) {
+    return long_double_runtime::exp(x);
+  } else {
+    return std::exp(x);
+  }
+}
+
+template <class T> T log_of(T x) noexcept {
+  if constexpr (std::is_same_v<T, long double>) {
+    return long_double_runtime::log(x);
+  } else {
+    return std::log(x);
+  }
+}
+
+template <class T> T pow_of(T x, T y) noexcept {
+  if constexpr (std::is_same_v<T, long double>) {
+    return long_double_runtime::pow(x, y);
+  } else {
+    return std::pow(x, y);
+  }
+}
+
+template <class T> T exp_minus_one_beyond_half(T x) noexcept {
+  if constexpr (std::is_same_v<T, long double>) {
+    return long_double_runtime::exp_minus_one(x);
+  } else {
+    return std::exp(x) - 1;
+  }
+}
+
+}  // namespace tarvik::math::detail
+
+#endif

@@ -31,8 +31,9 @@ void sleep_ms(unsigned milliseconds) noexcept;
 bool process_is_single_threaded() noexcept;
 
 // True once the allocator's per-thread caches should be used: on a system
-// that can tell, as soon as the process has had a second thread. A system
-// that cannot tell answers false (every operation then takes the lock).
+// that can tell, as soon as the process has had a second thread; once true,
+// true for the rest of the process. A system that cannot keep the caches
+// answers false (every operation then takes the lock).
 bool use_thread_caches() noexcept;
 
 // Tells the processor that the caller is spinning on a lock word.

@@ -13,8 +13,11 @@ int divide(int a, int b) { return a / b; }
 volatile int zero = 0;
 int volatile* volatile nowhere = nullptr;
 
-void report(std::ostream& out, char const* title, tarvik::function<int()> const& f) {
+__attribute__((noinline)) int read_through(int volatile* p) { return *p; }
+
+void report(std::ostream& out, char const* title, tarvik::function<int()> const& f, bool with_trace = false) {
     tarvik::execution_monitor monitor;
+    monitor.attach_fault_trace = with_trace;  // on Linux: the faulting thread's trace follows the text
     try {
         int const result = monitor.execute(f);
         out << title << ": returned " << result << '\n';
@@ -30,4 +33,5 @@ SHOWCASE_SECTION(50, "execution monitor") {
     report(out, "42 / 0", [] { return divide(42, zero); });
     report(out, "null pointer read", [] { return *nowhere; });
     report(out, "throws", []() -> int { throw std::out_of_range("index 7 of 3"); });
+    report(out, "null pointer read, with a trace", [] { return read_through(nowhere); }, true);
 }

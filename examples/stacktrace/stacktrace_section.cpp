@@ -9,11 +9,13 @@ namespace {
 namespace st = tarvik::stacktrace;
 
 __attribute__((noinline)) void print_where_we_are(std::ostream& out) {
-    st::frame frames[16];
-    // Skip 1: leave out collect itself, so the trace starts here.
-    const std::size_t count = st::detail::this_thread_frames::collect(&frames[0].address, 16, 1);
-    out << "captured " << count << " frames:\n" << st::detail::to_string(frames, count);
-    out << "innermost frame alone: " << st::to_string(frames[0]) << '\n';
+    const st::stacktrace trace = st::stacktrace::current();
+    out << "captured " << trace.size() << " frames:\n" << trace;
+    if (!trace.empty()) {
+        const st::stacktrace::frame& here = trace[0];
+        out << "innermost frame: " << here.name() << ", line " << here.source_line() << " of "
+            << here.source_file() << '\n';
+    }
 }
 
 }  // namespace

@@ -142,6 +142,36 @@ public:
     bool use_alternate_stack = true;       // handle faults on a stack of their own
     std::uint32_t detect_fp_exceptions = 0;  // floating-point exceptions to trap (fpe.hpp bits)
 
+    // Attach a trace of the faulting thread to the report of a caught fault
+    // (210 and 225). Off by default, and then the report is the one line of
+    // the fault table. On, the text goes on after a newline with "stack trace
+    // of the faulting thread:" and one numbered line per frame, the faulting
+    // function first (at the faulting line), then its callers at the lines of
+    // their calls, up to 64 frames:
+    //   memory access violation
+    //   stack trace of the faulting thread:
+    //    0# parse_header(char const*) at /src/parse.cpp:41
+    //    1# run_case() at /src/tests.cpp:12
+    // Names, files and lines come from the capturing stack-trace library
+    // (tarvik::stacktrace_windbg) when the program links it: the monitor
+    // links no stack-trace library and finds that one's renderer by name at
+    // run time. Without it (or with the null library) the lines show
+    // addresses. Debug information (-g) gives files and lines.
+    //
+    // Linux only for now; Windows runs ignore it.
+    //
+    // What makes the capture safe inside the fault handler: it reads the
+    // faulting instruction's address from the signal's machine context and
+    // walks the stack with the C++ run-time's unwinder, which steps from the
+    // signal frame to the faulting function and its callers by their unwind
+    // tables. The unwinder finds those tables through the C library's
+    // lock-free lookup (`_dl_find_object`), takes no lock, allocates nothing
+    // and writes only into a fixed array in the run's fault record. A walk
+    // that faults on a corrupt stack is abandoned, keeping the frames found so
+    // far. Nothing is looked up in the handler: names and lines are found
+    // after the jump back out of it, while the report is built.
+    bool attach_fault_trace = false;
+
     // Runs `F` under monitoring. Returns F's result, or 0 when F threw
     // `execution_aborted`. Throws `execution_exception` for every failure:
     // 205 for a thrown exception, 210/225 for a caught fault, 215 when F

@@ -31,8 +31,9 @@ void sleep_ms(unsigned milliseconds) noexcept;
 bool process_is_single_threaded() noexcept;
 
 // True once the allocator's per-thread caches should be used: on a system
-// that can tell, as soon as the process has had a second thread. A system
-// that cannot tell answers false (every operation then takes the lock).
+// that can tell, as soon as the process has had a second thread; once true,
+// true for the rest of the process. A system that cannot keep the caches
+// answers false (every operation then takes the lock).
 bool use_thread_caches() noexcept;
 
 // Tells the processor that the caller is spinning on a lock word.
@@ -52,6 +53,14 @@ void wake_one(std::atomic<std::uint32_t>& word) noexcept;
 // allocator: it may run inside the allocator.
 using thread_exit_callback = void (*)(void* value);
 bool call_at_thread_exit(thread_exit_callback callback, void* value) noexcept;
+
+// Tells the system that the caller is about to fill `size` bytes at
+// `address` front to back, so that fewer and larger pages may serve them
+// (on Linux: the whole transparent huge pages inside the range are asked
+// for; elsewhere nothing happens). A hint only: contents, protection and
+// ownership of the range do not change, and a system that declines changes
+// nothing. `address` may be anywhere in memory the caller owns.
+void advise_filled_in_order(void* address, std::size_t size) noexcept;
 
 // Writes `size` bytes to the standard error stream, unbuffered and without
 // allocating: the allocator reports a failed consistency check with it just

@@ -33,6 +33,18 @@ void BM_ExecuteWithFaultHandlers(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecuteWithFaultHandlers);
 
+// What a user sees for a trivial function: a default-constructed monitor
+// (fault handlers on, debugger check on every run), 2,000 runs per batch,
+// the median of 15 batches. The peer is BM_PlainCall.
+int zero() { return 0; }
+
+void BM_DefaultMonitorRunsATrivialFunction(benchmark::State& state) {
+    static tarvik::execution_monitor monitor;
+    tarvik::function<int()> const f(&zero);
+    for (auto _ : state) benchmark::DoNotOptimize(monitor.execute(f));
+}
+BENCHMARK(BM_DefaultMonitorRunsATrivialFunction)->Iterations(2000)->Repetitions(15)->ReportAggregatesOnly();
+
 int throw_runtime_error() { throw std::runtime_error("failed"); }
 
 void BM_PlainTryCatch(benchmark::State& state) {

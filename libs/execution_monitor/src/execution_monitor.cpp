@@ -80,7 +80,7 @@ int filter_fault(void* record, std::uint32_t code, detail::fault_information con
 
 execution_monitor::execution_monitor()
     : catch_system_errors(true), auto_start_debugger(false), timeout(0), use_alternate_stack(true),
-      detect_fp_exceptions(0) {}
+      detect_fp_exceptions(0), attach_fault_trace(false) {}
 
 execution_monitor::~execution_monitor() = default;
 
@@ -165,9 +165,14 @@ int execution_monitor::catch_signals(function<int()> const& F) {
     if (catch_system_errors || detect_fp_exceptions != 0) {
         std::size_t const stack_size = platform::alternate_stack_size();
         if (use_alternate_stack && !alternate_stack_) alternate_stack_.reset(new char[stack_size]);
-        platform::guard_settings const settings{&filter_fault, &record,
-                                                use_alternate_stack ? alternate_stack_.get() : nullptr, stack_size,
-                                                catch_system_errors};
+        platform::guard_settings settings{&filter_fault, &record,
+                                          use_alternate_stack ? alternate_stack_.get() : nullptr, stack_size,
+                                          catch_system_errors};
+        if (attach_fault_trace) {
+            settings.trace_frames = record.trace;
+            settings.trace_capacity = detail::system_signal_exception::trace_capacity;
+            settings.trace_size = &record.trace_size;
+        }
         bool faulted = false;
         char const* failed_call = nullptr;
         if (int const error = platform::guarded_call(settings, &run_through_chain, &target, &result, &faulted,

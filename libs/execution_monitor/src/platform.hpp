@@ -50,7 +50,25 @@ struct guard_settings {
     // Report the C run-time's invalid-parameter checks during the call as
     // `execution_exception` 200 (where the run-time has such checks).
     bool report_invalid_parameters = false;
+    // When not null: the handler stores a trace of the faulting thread for a
+    // fault it hands to a filter's execute_handler here, innermost (the
+    // faulting instruction) first, and its length in *trace_size. Captured
+    // inside the handler by async-signal-safe means. Linux only for now: the
+    // Windows layer leaves *trace_size unchanged.
+    void const** trace_frames = nullptr;
+    std::size_t trace_capacity = 0;
+    std::size_t* trace_size = nullptr;
 };
+
+// The renderer of a stack-trace library: the numbered text of frames, as
+// the stack-trace libraries export it under the name
+// "tarvik_stacktrace_render_frames" (the monitor links none of them).
+using trace_renderer = std::size_t (*)(void const* const* frames, std::size_t count, int innermost_is_exact,
+                                       char* out, std::size_t capacity) noexcept;
+
+// The renderer of the stack-trace library the program has loaded, or null
+// when it has none. Not for use inside a fault handler.
+trace_renderer find_trace_renderer() noexcept;
 
 // Size of the alternate stack that `guarded_call` wants.
 std::size_t alternate_stack_size() noexcept;

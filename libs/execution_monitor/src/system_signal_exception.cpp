@@ -2,9 +2,15 @@
 // what each taken fault reports (the fault table).
 #include <tarvik/execution_monitor/detail/system_signal_exception.hpp>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <tarvik/execution_monitor/debug.hpp>
 #include <tarvik/execution_monitor/execution_exception.hpp>
 #include <tarvik/execution_monitor/execution_monitor.hpp>
+
+#include "platform.hpp"
+#include "report_buffer.hpp"
 
 namespace tarvik::detail {
 namespace {
@@ -51,6 +57,42 @@ constexpr fault_row fault_table[] = {
 // Access words of an access violation record: 0 means a read.
 constexpr std::uintptr_t access_read = 0;
 
+// Room for the formatted fault texts: the longest fixed text with a
+// pointer's hexadecimal digits.
+constexpr std::size_t access_violation_text_size = 160;
+constexpr std::size_t unrecognized_text_size = 64;
+
+// The trace as numbered lines of addresses, when no stack-trace library can
+// name the frames: " 0# 0x00007F3A12C0B1E4\n". Returns the length written.
+std::size_t address_lines(void const* const* frames, std::size_t count, char* out, std::size_t capacity) noexcept {
+    std::size_t length = 0;
+    out[0] = '\0';
+    for (std::size_t i = 0; i < count && length + 1 < capacity; ++i) {
+        int const written = std::snprintf(out + length, capacity - length, "%s%zu# 0x%0*jX\n", i < 10 ? " " : "", i,
+                                          static_cast<int>(2 * sizeof(void*)),
+                                          static_cast<std::uintmax_t>(reinterpret_cast<std::uintptr_t>(frames[i])));
+        if (written < 0) break;
+        length = std::min(length + static_cast<std::size_t>(written), capacity - 1);
+    }
+    return length;
+}
+
+// Throws the report `text` of failure `kind` for `record`, with the trace of
+// the faulting thread when one was captured.
+[[noreturn]] void raise(system_signal_exception const& record, kind failure, char const* text) {
+    void const* const* const trace = record.trace;
+    std::size_t const trace_size = record.trace_size;
+    if (trace_size == 0) report_failure(failure, "%s", text);
+    // Rendered here, in ordinary code after the jump out of the handler.
+    char trace_text[report_buffer_size];
+    std::size_t length = 0;
+    if (monitor_platform::trace_renderer const render = monitor_platform::find_trace_renderer())
+        length = render(trace, trace_size, 1, trace_text, sizeof trace_text);
+    if (length == 0) length = address_lines(trace, trace_size, trace_text, sizeof trace_text);
+    while (length > 0 && trace_text[length - 1] == '\n') trace_text[--length] = '\0';
+    report_failure(failure, "%s\nstack trace of the faulting thread:\n%s", text, trace_text);
+}
+
 }  // namespace
 
 int system_signal_exception::filter(std::uint32_t code, fault_information const& details) noexcept {
@@ -76,18 +118,20 @@ int system_signal_exception::filter(std::uint32_t code, fault_information const&
 
 void system_signal_exception::report() const {
     if (fault_code == fault_codes::access_violation) {
-        if (fault_address == nullptr) report_failure(execution_exception::fatal_system_fault, "memory access violation");
-        report_failure(execution_exception::fatal_system_fault,
-                       "memory access violation occurred at address 0x%08lx, while attempting to %s",
-                       static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(fault_address)),
-                       read_access ? " read inaccessible data" : " write to an inaccessible (or protected) address");
+        if (fault_address == nullptr) raise(*this, execution_exception::fatal_system_fault, "memory access violation");
+        char text[access_violation_text_size];
+        std::snprintf(text, sizeof text, "memory access violation occurred at address 0x%08lx, while attempting to %s",
+                      static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(fault_address)),
+                      read_access ? " read inaccessible data" : " write to an inaccessible (or protected) address");
+        raise(*this, execution_exception::fatal_system_fault, text);
     }
     for (fault_row const& row : fault_table) {
-        if (row.code == fault_code) report_failure(row.failure, "%s", row.text);
+        if (row.code == fault_code) raise(*this, row.failure, row.text);
     }
     if (timed_out) report_failure(execution_exception::timeout_expired, "timeout while executing function");
-    report_failure(execution_exception::system_fault, "unrecognized exception. Id: 0x%08lx",
-                   static_cast<unsigned long>(fault_code));
+    char text[unrecognized_text_size];
+    std::snprintf(text, sizeof text, "unrecognized exception. Id: 0x%08lx", static_cast<unsigned long>(fault_code));
+    raise(*this, execution_exception::system_fault, text);
 }
 
 void invalid_parameter_handler(wchar_t const*, wchar_t const*, wchar_t const*, unsigned, std::uintptr_t) {

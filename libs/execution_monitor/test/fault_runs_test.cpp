@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,36 @@ TEST(FaultRuns, EachFaultKindIsReportedWithItsKindAndText) {
     EXPECT_EQ(read_only.rfind("225 memory access violation occurred at address 0x", 0), 0u) << read_only;
     EXPECT_NE(read_only.find("while attempting to  write to an inaccessible (or protected) address"),
               std::string::npos);
+}
+
+// Without a stack-trace library in the program, the attached trace shows
+// addresses; a stack overflow's trace is walked from the alternate stack and
+// cut at the record's 64 frames.
+TEST(FaultRuns, AttachedTracesWithoutAStackTraceLibraryShowAddresses) {
+    TARVIK_SKIP_UNDER_EMULATOR();
+    child_result const c = run_scenario("trace");
+    EXPECT_EQ(c.exit_code, 0) << c.err;
+    lines const out = c.out_lines();
+    std::regex const address_line(" ?[0-9]+# 0x[0-9A-F]{" + std::to_string(2 * sizeof(void*)) + "}");
+    // Counts the address lines from `first` on.
+    auto frames_from = [&](std::size_t first) {
+        std::size_t n = 0;
+        while (first + n < out.size() && std::regex_match(out[first + n], address_line)) ++n;
+        return n;
+    };
+    ASSERT_GE(out.size(), 4u) << c.out;
+    EXPECT_EQ(out[0],
+              "225 memory access violation occurred at address 0x00000010, while attempting to  write to an "
+              "inaccessible (or protected) address");
+    EXPECT_EQ(out[1], "stack trace of the faulting thread:");
+    std::size_t const write_frames = frames_from(2);
+    EXPECT_GE(write_frames, 3u) << c.out;  // the fault, the monitor's calls, main
+    std::size_t const overflow = 2 + write_frames;
+    ASSERT_GT(out.size(), overflow + 1) << c.out;
+    EXPECT_EQ(out[overflow], "225 stack overflow");
+    EXPECT_EQ(out[overflow + 1], "stack trace of the faulting thread:");
+    EXPECT_EQ(frames_from(overflow + 2), 64u) << c.out;
+    EXPECT_EQ(lines(out.end() - 2, out.end()), (lines{"1000 traces", "state restored"}));
 }
 
 // One scenario of the fault runner: how its process ends and what it prints.

@@ -1,11 +1,15 @@
 // Capture against backtrace(3), and rendering against the same work done by
-// an addr2line subprocess, each on 32 frames of this program's own stack.
+// an addr2line subprocess, each on 32 frames of this program's own stack;
+// the public trace type (capture and look-up of every frame, inlined calls
+// included) against backtrace(3) with backtrace_symbols(3), which names
+// exported functions only, and against the addr2line subprocess.
 #include <benchmark/benchmark.h>
 #include <execinfo.h>
 #include <link.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -92,5 +96,25 @@ void addr2line_subprocess_32(benchmark::State& state) {
     }
 }
 BENCHMARK(addr2line_subprocess_32)->Unit(benchmark::kMillisecond);
+
+void stacktrace_current_32(benchmark::State& state) {
+    run_deep(frame_count, [&] {
+        for (auto _ : state) benchmark::DoNotOptimize(st::stacktrace::current(0, frame_count));
+    });
+}
+BENCHMARK(stacktrace_current_32)->Unit(benchmark::kMillisecond);
+
+void glibc_backtrace_symbols_32(benchmark::State& state) {
+    run_deep(frame_count, [&] {
+        void* frames[frame_count];
+        for (auto _ : state) {
+            const int n = backtrace(frames, frame_count);
+            char** names = backtrace_symbols(frames, n);
+            benchmark::DoNotOptimize(names);
+            std::free(names);
+        }
+    });
+}
+BENCHMARK(glibc_backtrace_symbols_32)->Unit(benchmark::kMillisecond);
 
 }  // namespace

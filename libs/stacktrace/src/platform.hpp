@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace tarvik::stacktrace::platform {
 
@@ -39,6 +40,22 @@ void lookup_symbol(symbol_session& session, const void* address, std::string* na
 // leaves both unchanged. `file` may be null when only the line is wanted.
 bool lookup_source(symbol_session& session, const void* address, std::string* file,
                    std::size_t* line);
+
+// One function active at an address, with the source line executing in it.
+struct source_scope {
+    std::string name;  // demangled; empty when unknown
+    std::string file;  // empty when unknown
+    std::size_t line = 0;
+};
+
+// Appends the functions active at `address`, innermost first: the calls the
+// compiler inlined there, then the function that owns the code. The first
+// has the file and line of `address`; each further one the file and line of
+// the call it inlined. Returns false, appending nothing, when the debug
+// information does not describe the address (or the platform cannot see
+// inlined calls); the caller then asks lookup_symbol and lookup_source.
+bool lookup_inline_scopes(symbol_session& session, const void* address,
+                          std::vector<source_scope>& scopes);
 
 #if defined(TARVIK_STACKTRACE_FAILURE_SEAM)
 // Test seam: while set, open_symbol_session fails as if the symboliser could

@@ -31,6 +31,19 @@ TEST(StacktraceNoop, CaptureAndTextsAreEmpty) {
     EXPECT_EQ(st::frame().source_line(), 0u);
 }
 
+TEST(StacktraceNoop, PublicTraceIsEmpty) {
+    const st::stacktrace here = st::stacktrace::current();
+    EXPECT_TRUE(here.empty());
+    EXPECT_EQ(here.size(), 0u);
+    EXPECT_EQ(here.to_string(), "");
+    EXPECT_EQ(here, st::stacktrace());
+    const void* addresses[2] = {__builtin_return_address(0), nullptr};
+    EXPECT_TRUE(st::stacktrace::from_addresses(addresses, 2).empty());
+    char text[8] = "unset";
+    EXPECT_EQ(tarvik_stacktrace_render_frames(addresses, 2, 0, text, sizeof text), 0u);
+    EXPECT_STREQ(text, "");
+}
+
 TEST(StacktraceNoop, DumpWritesNothing) {
     const auto path = std::filesystem::temp_directory_path() / "tarvik_stacktrace_noop_dump.bin";
     std::filesystem::remove(path);
@@ -47,7 +60,7 @@ TEST(StacktraceNoop, ExportsTheSameSymbolsAsTheSymbolisingLibrary) {
     };
     for (const row r : {row{WINDBG_LIBRARY, NOOP_LIBRARY}, row{WINDBG_GD_LIBRARY, NOOP_GD_LIBRARY}}) {
         const auto expected = exported_symbols(r.symbolising);
-        EXPECT_EQ(expected.size(), 8u) << r.symbolising;  // the interface, nothing more
+        EXPECT_EQ(expected.size(), 10u) << r.symbolising;  // the interface, nothing more
         EXPECT_EQ(exported_symbols(r.null), expected) << r.null;
     }
 }

@@ -6,6 +6,7 @@
 #include <tarvik/type_erasure/register_function.hpp>
 
 #include "lock_guards.hpp"
+#include "lookup_index.hpp"
 
 namespace tarvik::type_erasure {
 
@@ -28,9 +29,19 @@ struct key_less {
     }
 };
 
+// Constant-initialised, so a lookup of a known key needs no first-use guard
+// either. Its entries point into the registry's table.
+lookup_index known_keys;
+
 struct registry {
     reader_writer_mutex lock;
     std::map<key_type, function_ptr, key_less> table;
+
+    registry() = default;
+    registry(const registry&) = delete;
+    registry& operator=(const registry&) = delete;
+    // At unload: the index forgets the entries before they are freed.
+    ~registry() { known_keys.clear(); }
 };
 
 // Created by the first call from any thread (the language makes the
@@ -46,11 +57,17 @@ registry& the_registry() {
 void register_function_impl(const key_type& key, function_ptr fn) {
     registry& r = the_registry();
     unique_lock guard(&r.lock);
+    // Room in the index first: once the table has the entry, nothing may fail.
+    known_keys.reserve_one_more();
     // emplace leaves an existing entry alone: the first registration wins.
-    r.table.emplace(key, fn);
+    auto const [entry, inserted] = r.table.emplace(key, fn);
+    if (inserted) known_keys.add(&*entry);
 }
 
 function_ptr lookup_function_impl(const key_type& key) {
+    // A key registered once keeps its function: found in the index, it needs
+    // no lock (see lookup_index.hpp).
+    if (const registry_entry* known = known_keys.find(key)) return known->second;
     registry& r = the_registry();
     {
         shared_lock guard(&r.lock);

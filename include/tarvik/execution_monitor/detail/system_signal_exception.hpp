@@ -7,6 +7,7 @@
 #ifndef TARVIK_EXECUTION_MONITOR_DETAIL_SYSTEM_SIGNAL_EXCEPTION_HPP
 #define TARVIK_EXECUTION_MONITOR_DETAIL_SYSTEM_SIGNAL_EXCEPTION_HPP
 
+#include <cstddef>
 #include <cstdint>
 
 #include <tarvik/execution_monitor/config.hpp>
@@ -32,13 +33,25 @@ struct TARVIK_PRG_EXEC_MONITOR_DECL system_signal_exception {
     int filter(std::uint32_t code, fault_information const& details) noexcept;
 
     // Throws the `execution_exception` of the fault table for this record.
+    // When a trace of the faulting thread was captured (`trace_size` not 0),
+    // the text goes on with it: a newline, "stack trace of the faulting
+    // thread:", and one numbered line per frame, rendered now by the
+    // stack-trace library the program has loaded (addresses only when it has
+    // none).
     [[noreturn]] void report() const;
+
+    // Room for the trace of a faulting thread: frames beyond it are dropped.
+    static constexpr std::size_t trace_capacity = 64;
 
     execution_monitor* monitor;         // whose run is guarded (not owned)
     std::uint32_t fault_code = 0;       // 0 until a fault is recorded
     void* fault_address = nullptr;      // the inaccessible address of an access violation
     bool read_access = false;           // the access violation was a read
     bool timed_out = false;             // the time limit elapsed
+    // The faulting instruction, then the return addresses of its callers,
+    // captured in the fault handler when the monitor asks for a trace.
+    void const* trace[trace_capacity] = {};
+    std::size_t trace_size = 0;
 };
 
 // Stands in for the C run-time's invalid-parameter handler of the original

@@ -87,6 +87,7 @@ const thread_plan& plan_for(int thread) {
 template <typename A>
 void private_churn(benchmark::State& state) {
     if (!usable<A>(state)) return;
+    engage_threads();  // the one-thread run is first, before the benchmark library starts any thread
     const thread_plan& plan = plan_for(state.thread_index());
     std::vector<void*> live(churn_live);
     for (auto _ : state) {

@@ -218,22 +218,15 @@ void* allocate_aligned(malloc_state& m, std::size_t alignment, std::size_t bytes
 
 namespace tarvik::container {
 
-// The allocation command with only command_new and equal sizes, written out
-// so the most frequent call takes the shortest path: the core runs inline,
-// and its second try (which only a failed first try reaches) out of line.
-//
-// Once the process has had a second thread, small requests are served from
-// the calling thread's cache first (see thread_cache.hpp).
-void* heap_malloc(std::size_t bytes) noexcept {
+namespace {
+
+// heap_malloc without a cache of the calling thread: the core, unless the
+// process has just become multi-threaded (the cache is set up on the way).
+// Out of line, so that the cached path saves no registers.
+[[gnu::noinline]] void* allocate_without_cache(std::size_t bytes) noexcept {
     using detail::g_state;
     detail::ensure_parameters();
-    if (platform::use_thread_caches()) {
-        detail::thread_cache* c = &detail::t_thread_cache;
-        if (bytes <= detail::cache_max_request && c->state == detail::cache_state::on) {
-            if (void* mem = detail::cache_take(c, bytes)) return mem;
-        }
-        return detail::cache_miss_allocate(bytes);
-    }
+    if (platform::use_thread_caches()) return detail::cache_miss_allocate(bytes);
     detail::state_lock hold(g_state);
     void* mem = detail::allocate_inline(g_state, bytes);
     if (mem == nullptr) [[unlikely]] {
@@ -242,6 +235,24 @@ void* heap_malloc(std::size_t bytes) noexcept {
     }
     detail::count_allocated(detail::size_of(detail::chunk_of(mem)));
     return mem;
+}
+
+}  // namespace
+
+// The allocation command with only command_new and equal sizes, written out
+// so the most frequent call takes the shortest path: the core runs inline,
+// and its second try (which only a failed first try reaches) out of line.
+//
+// Once the process has had a second thread, small requests are served from
+// the calling thread's cache first (see thread_cache.hpp).
+void* heap_malloc(std::size_t bytes) noexcept {
+    if (detail::thread_cache* c = detail::t_active_cache) {
+        if (bytes <= detail::cache_max_request) {
+            if (void* mem = detail::cache_take(c, bytes)) return mem;
+        }
+        return detail::cache_miss_allocate(bytes);
+    }
+    return allocate_without_cache(bytes);
 }
 
 }  // namespace tarvik::container

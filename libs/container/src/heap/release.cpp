@@ -104,7 +104,12 @@ void dispose_chunk(malloc_state& m, chunk* p, std::size_t s) noexcept {
 
 namespace tarvik::container {
 
-void heap_free(void* block) noexcept {
+namespace {
+
+// heap_free without a cache of the calling thread: the core, unless the
+// process has become multi-threaded. Out of line, so that the cached path
+// saves no registers.
+[[gnu::noinline]] void free_without_cache(void* block) noexcept {
     using detail::g_state;
     if (platform::use_thread_caches()) {
         if (block != nullptr) detail::cache_free(block);
@@ -116,6 +121,16 @@ void heap_free(void* block) noexcept {
     const std::size_t head = p->head;  // read once: for the counter and the checks
     detail::count_released(head & ~detail::flag_bits);
     detail::free_chunk(g_state, p, head);
+}
+
+}  // namespace
+
+void heap_free(void* block) noexcept {
+    if (detail::thread_cache* c = detail::t_active_cache) {
+        if (block != nullptr && !detail::cache_put(c, block)) detail::cache_free(block);
+        return;
+    }
+    free_without_cache(block);
 }
 
 }  // namespace tarvik::container

@@ -1,25 +1,18 @@
 // The per-thread front end: see thread_cache.hpp.
 #include "thread_cache.hpp"
 
-#include <array>
-
 #include "../platform.hpp"
 #include "failure.hpp"
 #include "state_lock.hpp"
 
 namespace tarvik::container::detail {
 
-thread_local thread_cache t_thread_cache;
+constinit thread_local thread_cache t_thread_cache{};
+constinit thread_local thread_cache* t_active_cache [[gnu::tls_model("initial-exec")]] = nullptr;
 
 namespace {
 
-constexpr std::array<std::uint16_t, cache_class_count> cache_bounds = [] {
-    std::array<std::uint16_t, cache_class_count> bounds{};
-    for (unsigned k = 0; k < cache_class_count; ++k) bounds[k] = cache_bound_for(k * chunk_alignment);
-    return bounds;
-}();
-
-std::uintptr_t key_of(const thread_cache* c) noexcept { return reinterpret_cast<std::uintptr_t>(c); }
+std::uintptr_t key_of(const thread_cache* c) noexcept { return cache_key_of(c); }
 
 // Hands a cached block back to the core (state lock held).
 void give_back(malloc_state& m, void* mem) noexcept {
@@ -57,6 +50,7 @@ void give_back_all(thread_cache* c) noexcept {
 void release_thread_cache(void* value) noexcept {
     auto* c = static_cast<thread_cache*>(value);
     c->state = cache_state::off;
+    t_active_cache = nullptr;
     state_lock hold(g_state);
     give_back_all(c);
 }
@@ -68,7 +62,10 @@ thread_cache* cache_of_this_thread() noexcept {
         // Whatever the system allocates while the exit hook is registered
         // goes to the core.
         c->state = cache_state::off;
-        if (platform::call_at_thread_exit(&release_thread_cache, c)) c->state = cache_state::on;
+        if (platform::call_at_thread_exit(&release_thread_cache, c)) {
+            c->state = cache_state::on;
+            t_active_cache = c;
+        }
     }
     return c->state == cache_state::on ? c : nullptr;
 }
@@ -96,9 +93,9 @@ void shorten_list(thread_cache* c, unsigned k) noexcept {
 }  // namespace
 
 void* cache_miss_allocate(std::size_t bytes) noexcept {
-    thread_cache* c = bytes <= cache_max_request ? cache_of_this_thread() : nullptr;
+    thread_cache* c = cache_of_this_thread();
     state_lock hold(g_state);
-    if (c != nullptr) {
+    if (c != nullptr && bytes <= cache_max_request) {
         // One chunk carved into half a list's worth of blocks of this size:
         // the first is the caller's, the rest fill the cache. Blocks of one
         // thread thus lie together, away from other threads' blocks.

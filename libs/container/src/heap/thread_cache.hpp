@@ -10,6 +10,7 @@
 #ifndef TARVIK_CONTAINER_SRC_HEAP_THREAD_CACHE_HPP
 #define TARVIK_CONTAINER_SRC_HEAP_THREAD_CACHE_HPP
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,13 @@ constexpr std::uint16_t cache_bound_for(std::size_t chunk_size) noexcept {
     const std::size_t n = chunk_size == 0 ? 128 : 16384 / chunk_size;
     return static_cast<std::uint16_t>(n < 16 ? 16 : n > 128 ? 128 : n);
 }
+
+// The bound of each size's list.
+inline constexpr std::array<std::uint16_t, cache_class_count> cache_bounds = [] {
+    std::array<std::uint16_t, cache_class_count> bounds{};
+    for (unsigned k = 0; k < cache_class_count; ++k) bounds[k] = cache_bound_for(k * chunk_alignment);
+    return bounds;
+}();
 
 // A cached chunk's payload holds the link to the next cached chunk of its
 // size and, in the second word, the owning cache's key, by which a second
@@ -55,11 +63,21 @@ struct thread_cache {
     cache_state state;
 };
 
-extern thread_local thread_cache t_thread_cache;
+extern constinit thread_local thread_cache t_thread_cache;
+
+// The calling thread's cache while it is on, else null: the one word the
+// fast paths of allocation and freeing read. Initial-exec, so reading it is
+// one instruction rather than a call into the dynamic loader's lookup; it is
+// a single pointer, so the loader's reserve for late-loaded libraries covers
+// it when the library is opened at run time.
+extern constinit thread_local thread_cache* t_active_cache [[gnu::tls_model("initial-exec")]];
+
 
 inline unsigned cache_class_of(std::size_t chunk_size) noexcept {
     return static_cast<unsigned>(chunk_size / chunk_alignment);
 }
+
+inline std::uintptr_t cache_key_of(const thread_cache* c) noexcept { return reinterpret_cast<std::uintptr_t>(c); }
 
 // A cached block for a request of `bytes` (at most cache_max_request), or
 // null when the calling thread has none of that size.
@@ -73,10 +91,33 @@ inline unsigned cache_class_of(std::size_t chunk_size) noexcept {
     return b;
 }
 
+// Puts `mem` into cache c when that is all a free of it takes: a small block
+// in use inside the heap, not seemingly cached already, whose size's list
+// has room. False when the caller must take the slow path (cache_free).
+[[gnu::always_inline]] inline bool cache_put(thread_cache* c, void* mem) noexcept {
+    chunk* p = chunk_of(mem);
+    const std::size_t head = load_head(p);
+    const std::size_t s = head & ~flag_bits;
+    // One unsigned comparison for min_chunk_size <= s <= cache_max_chunk.
+    if ((head & in_use_bit) == 0 || s - min_chunk_size > cache_max_chunk - min_chunk_size ||
+        raw(p) < g_least_address.load(std::memory_order_relaxed)) {
+        return false;
+    }
+    auto* b = static_cast<cached_block*>(mem);
+    const unsigned k = cache_class_of(s);
+    if (b->key == cache_key_of(c) || c->counts[k] >= cache_bounds[k]) return false;
+    b->next = c->lists[k];
+    b->key = cache_key_of(c);
+    c->lists[k] = b;
+    ++c->counts[k];
+    return true;
+}
+
 // The out-of-line parts, each taking the state lock as needed.
 
 // Allocates `bytes` for a thread of a multi-threaded process whose cache had
-// no block of that size: fills the cache's list for that size as well.
+// no block of that size (or that has no cache yet: it is set up here): fills
+// the cache's list for that size as well.
 void* cache_miss_allocate(std::size_t bytes) noexcept;
 
 // Frees `mem` (not null) in a multi-threaded process: into the calling

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "../platform.hpp"
 #include "bad_alloc.hpp"
 #include "size_math.hpp"
 
@@ -125,6 +126,10 @@ void* monotonic_buffer_resource::allocate_from_new_buffer(std::size_t bytes, std
         m_block_list = block;
         m_current_buffer = reinterpret_cast<char*>(block) + block_header_size;
         m_current_buffer_size = usable_size;
+        // The buffer is handed out front to back and each block doubles, so
+        // the large ones are filled almost whole: fresh memory faulted in by
+        // the page would cost more than all the bump allocations in it.
+        platform::advise_filled_in_order(m_current_buffer, usable_size);
         m_next_buffer_size = doubled(usable_size);
         // The new storage sits on a max_align boundary, so no accepted
         // alignment needs padding; the rest of the old buffer is abandoned.

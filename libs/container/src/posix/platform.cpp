@@ -3,6 +3,7 @@
 
 #include <linux/futex.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/single_threaded.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -17,6 +18,8 @@ namespace {
 // first tuned for: it keeps segments few and large, and mmap accepts any
 // multiple of the page size.
 constexpr std::size_t region_granularity = 64 * 1024;
+// The size of a transparent huge page on x86 (a page-middle-directory entry).
+constexpr std::uintptr_t huge_page_size = std::uintptr_t{2} * 1024 * 1024;
 }  // namespace
 
 system_info query_system_info() noexcept {
@@ -74,6 +77,16 @@ bool call_at_thread_exit(thread_exit_callback callback, void* value) noexcept {
     g_exit_callback.store(callback, std::memory_order_release);
     ::pthread_once(&g_exit_key_once, make_exit_key);
     return g_exit_key_made && ::pthread_setspecific(g_exit_key, value) == 0;
+}
+
+void advise_filled_in_order(void* address, std::size_t size) noexcept {
+    // Only whole huge pages inside the range: the advice belongs to the
+    // range's pages, and the bytes around it may be someone else's.
+    const auto begin = reinterpret_cast<std::uintptr_t>(address);
+    const std::uintptr_t first = (begin + huge_page_size - 1) & ~(huge_page_size - 1);
+    const std::uintptr_t end = (begin + size) & ~(huge_page_size - 1);
+    if (first < begin || end <= first) return;  // none (or the sum wrapped)
+    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
 void write_to_standard_error(const char* text, std::size_t size) noexcept {

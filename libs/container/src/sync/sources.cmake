@@ -11,6 +11,8 @@ if(WIN32)
     src/win32/platform.cpp
     src/win32/memory.cpp
     src/win32/pool_lock.cpp)
+  # WaitOnAddress and WakeByAddressSingle, for the state lock's sleepers.
+  list(APPEND container_libraries synchronization)
 else()
   list(APPEND container_sources
     src/posix/platform.cpp

@@ -27,19 +27,23 @@ bool process_is_single_threaded() noexcept { return false; }
 
 namespace tarvik::container::platform {
 
-// No answer to process_is_single_threaded, so no moment to turn the caches
-// on from: every operation takes the lock, as before the caches existed.
+// Off: mingw-w64 emulates thread_local storage, and the emulation frees a
+// thread's copy when its threads-library keys are destroyed, before the
+// system's thread-exit callbacks run; the exit callback would then give back
+// a cache that no longer exists. Every operation takes the lock instead.
 bool use_thread_caches() noexcept { return false; }
 
 void cpu_relax() noexcept { YieldProcessor(); }
 
-// A waiter gives up its time slice and looks again; it may return before
-// the word changes, which the contract allows.
+// The system's address wait: the waiter sleeps until a wake on the word (or
+// returns at once when the word no longer holds `expected`); the contract
+// allows a spurious return, so a failed wait simply returns.
 void wait_while_equal(std::atomic<std::uint32_t>& word, std::uint32_t expected) noexcept {
-    if (word.load(std::memory_order_relaxed) == expected) ::SwitchToThread();
+    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+    ::WaitOnAddress(reinterpret_cast<volatile VOID*>(&word), &expected, sizeof expected, INFINITE);
 }
 
-void wake_one(std::atomic<std::uint32_t>&) noexcept {}
+void wake_one(std::atomic<std::uint32_t>& word) noexcept { ::WakeByAddressSingle(&word); }
 
 namespace {
 std::atomic<thread_exit_callback> g_exit_callback{nullptr};
@@ -67,6 +71,9 @@ bool call_at_thread_exit(thread_exit_callback callback, void* value) noexcept {
     }
     return ::FlsSetValue(slot, value) != FALSE;
 }
+
+// Large pages need a privilege that programs rarely hold; the hint is dropped.
+void advise_filled_in_order(void*, std::size_t) noexcept {}
 
 void write_to_standard_error(const char* text, std::size_t size) noexcept {
     const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);

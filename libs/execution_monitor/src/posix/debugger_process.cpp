@@ -1,6 +1,6 @@
-// Debugger presence and start-up on Linux: the tracer recorded in
-// /proc/self/status, SIGTRAP as the breakpoint, and a debugger program
-// started without a shell that signals a pipe when it is ready.
+// Debugger start-up on Linux: SIGTRAP as the breakpoint, and a debugger
+// program started without a shell that signals a pipe when it is ready.
+// (Whether one is attached is read in tracer_status.cpp.)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,8 +21,6 @@ extern char** environ;
 namespace tarvik::monitor_platform {
 namespace {
 
-constexpr char status_path[] = "/proc/self/status";
-constexpr char tracer_field[] = "\nTracerPid:";
 constexpr int ready_poll_interval_ms = 50;  // how often a silent debugger is checked on
 
 // The configured debugger command line (the stand-in for the registered
@@ -34,32 +32,6 @@ void close_quietly(int fd) noexcept {
 }
 
 }  // namespace
-
-int tracer_pid(long* pid) noexcept {
-    *pid = 0;
-    int const fd = ::open(status_path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    // The status file is a few kilobytes; the tracer line is near its start.
-    char text[4096];
-    std::size_t length = 0;
-    for (;;) {
-        ssize_t const got = ::read(fd, text + length, sizeof(text) - 1 - length);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        length += static_cast<std::size_t>(got);
-        if (length == sizeof(text) - 1) break;
-    }
-    ::close(fd);
-    text[length] = '\0';
-    char const* field = std::strstr(text, tracer_field);
-    if (field == nullptr) return ENOENT;
-    long value = 0;
-    for (char const* p = field + sizeof(tracer_field) - 1; *p != '\n' && *p != '\0'; ++p) {
-        if (*p >= '0' && *p <= '9') value = value * 10 + (*p - '0');
-    }
-    *pid = value;
-    return 0;
-}
 
 void raise_breakpoint() noexcept { ::raise(SIGTRAP); }
 

@@ -21,6 +21,7 @@
 #include <mutex>
 
 #include "../platform.hpp"
+#include "fault_trace.hpp"
 #include "fault_translation.hpp"
 
 namespace tarvik::monitor_platform {
@@ -86,6 +87,7 @@ void pass_on(int signal_number, siginfo_t* info, void* ucontext) noexcept {
 }
 
 void on_fault_signal(int signal_number, siginfo_t* info, void* ucontext) {
+    abandon_fault_trace_walk();  // a fault of the trace walk below ends only that walk
     int const saved_errno = errno;
     // Only faults of the processor are taken; a fault signal sent by a
     // process (si_code <= 0) is not a fault of the monitored code.
@@ -96,6 +98,9 @@ void on_fault_signal(int signal_number, siginfo_t* info, void* ucontext) {
         for (guard_frame* frame = innermost_frame; frame != nullptr; frame = frame->outer, ++passed) {
             int const decision = frame->settings->filter(frame->settings->filter_context, code, details);
             if (decision == detail::execute_handler) {
+                guard_settings const& taken = *frame->settings;
+                if (taken.trace_frames != nullptr)
+                    *taken.trace_size = capture_fault_trace(ucontext, taken.trace_frames, taken.trace_capacity);
                 frame->abandoned_frames = passed;
                 innermost_frame = frame;
                 siglongjmp(frame->resume, 1);

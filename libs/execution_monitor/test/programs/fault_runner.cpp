@@ -189,6 +189,23 @@ int main(int argc, char** argv) {
             }
         }
         std::printf("%d faults reported\n", reported);
+    } else if (scenario == "trace") {
+        // Traces attached to the reports, in a program that links no
+        // stack-trace library: frames as addresses. The stack overflow is
+        // walked from the alternate stack; a thousand faults leave the
+        // process state as it was.
+        monitor.attach_fault_trace = true;
+        run(monitor, &faults::write_low_address);
+        run(monitor, &faults::overflow_stack);
+        int reported = 0;
+        for (int i = 0; i < 1000; ++i) {
+            try {
+                monitor.execute(&faults::read_null);
+            } catch (tarvik::execution_exception const& e) {
+                reported += e.what().str().find("\nstack trace of the faulting thread:\n") != std::string::npos;
+            }
+        }
+        std::printf("%d traces\n", reported);
     } else if (scenario == "fp_only") {
         // Floating-point traps without system errors: the division is
         // caught, the access violation is not.

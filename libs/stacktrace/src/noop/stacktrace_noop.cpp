@@ -23,3 +23,17 @@ std::size_t frame::source_line() const { return 0; }
 std::string to_string(const frame&) { return std::string(); }
 
 }  // namespace tarvik::stacktrace
+
+namespace tarvik::stacktrace::detail {
+
+std::vector<resolved_frame> resolve_frames(const void* const*, std::size_t, bool) {
+    return std::vector<resolved_frame>();
+}
+
+}  // namespace tarvik::stacktrace::detail
+
+std::size_t tarvik_stacktrace_render_frames(const void* const*, std::size_t, int, char* out,
+                                            std::size_t capacity) noexcept {
+    if (capacity != 0) out[0] = '\0';
+    return 0;
+}

@@ -2,6 +2,8 @@
 // this process (from /proc/self/maps) and reads each object's symbol table
 // and DWARF line table only when an address inside it is looked up.
 #include <cxxabi.h>
+#include <dwarf.h>
+#include <elfutils/libdw.h>
 #include <elfutils/libdwfl.h>
 #include <unistd.h>
 
@@ -46,7 +48,7 @@ const char* file_name_of(const char* path) {
 }
 
 struct free_deleter {
-    void operator()(char* p) const noexcept { std::free(p); }
+    void operator()(void* p) const noexcept { std::free(p); }
 };
 
 // The function name of an ELF symbol: the symbol table may carry a version
@@ -62,6 +64,25 @@ void assign_function_name(std::string& out, const char* symbol) {
     // C names and names the demangler does not understand stay as they are.
     out.assign(status == 0 && demangled ? demangled.get() : symbol);
 }
+
+// The name of a function's scope: its linkage name demangled (qualified,
+// with the parameter list, as the symbol table shows functions), else its
+// plain name (C functions). Inlined and out-of-line instances carry their
+// names on the abstract origin or the declaration, which the lookup follows.
+void assign_scope_name(std::string& out, Dwarf_Die* scope) {
+    Dwarf_Attribute attribute;
+    const char* linkage = dwarf_formstring(dwarf_attr_integrate(scope, DW_AT_linkage_name, &attribute));
+    if (linkage == nullptr)
+        linkage = dwarf_formstring(dwarf_attr_integrate(scope, DW_AT_MIPS_linkage_name, &attribute));
+    if (linkage != nullptr) {
+        assign_function_name(out, linkage);
+        return;
+    }
+    const char* plain = dwarf_formstring(dwarf_attr_integrate(scope, DW_AT_name, &attribute));
+    out.assign(plain ? plain : "");
+}
+
+bool is_function_scope(int tag) { return tag == DW_TAG_inlined_subroutine || tag == DW_TAG_subprogram; }
 
 }  // namespace
 
@@ -119,6 +140,63 @@ bool lookup_source(symbol_session& session, const void* address, std::string* fi
     if (file) file->assign(source);
     *line = static_cast<std::size_t>(line_number);
     return true;
+}
+
+bool lookup_inline_scopes(symbol_session& session, const void* address,
+                          std::vector<source_scope>& scopes) {
+    const Dwarf_Addr at = to_dwarf_address(address);
+    Dwfl_Module* mod = dwfl_addrmodule(session.dwfl, at);
+    if (mod == nullptr) return false;
+    Dwarf_Addr bias = 0;
+    Dwarf_Die* unit = dwfl_module_addrdie(mod, at, &bias);
+    if (unit == nullptr) return false;
+    Dwarf_Files* files = nullptr;
+    std::size_t file_count = 0;
+    if (dwarf_getsrcfiles(unit, &files, &file_count) != 0) files = nullptr;
+
+    // The innermost function scope at the address. (Past an inlined call the
+    // scopes found here are those around its abstract definition, not its
+    // caller: the callers are found below, by the tree of the concrete code.)
+    Dwarf_Die current;
+    {
+        Dwarf_Die* found = nullptr;
+        const int found_count = dwarf_getscopes(unit, at - bias, &found);
+        const std::unique_ptr<Dwarf_Die, free_deleter> owner(found);
+        int i = 0;
+        while (i < found_count && !is_function_scope(dwarf_tag(&found[i]))) ++i;  // lexical blocks
+        if (i >= found_count) return false;
+        current = found[i];
+    }
+
+    // The innermost scope executes the line of the address itself; each
+    // function a call was inlined into executes the line of that call.
+    source_scope next;
+    lookup_source(session, address, &next.file, &next.line);
+    const std::size_t first = scopes.size();
+    for (;;) {
+        assign_scope_name(next.name, &current);
+        scopes.push_back(std::move(next));
+        if (dwarf_tag(&current) != DW_TAG_inlined_subroutine) break;  // the function that owns the code
+        next = source_scope();
+        Dwarf_Attribute attribute;
+        Dwarf_Word value = 0;
+        if (dwarf_formudata(dwarf_attr(&current, DW_AT_call_line, &attribute), &value) == 0)
+            next.line = static_cast<std::size_t>(value);
+        if (files != nullptr &&
+            dwarf_formudata(dwarf_attr(&current, DW_AT_call_file, &attribute), &value) == 0) {
+            const char* file = dwarf_filesrc(files, static_cast<std::size_t>(value), nullptr, nullptr);
+            if (file != nullptr) next.file.assign(file);
+        }
+        // The caller: the nearest function scope around this inlined call.
+        Dwarf_Die* chain = nullptr;
+        const int chain_count = dwarf_getscopes_die(&current, &chain);
+        const std::unique_ptr<Dwarf_Die, free_deleter> owner(chain);
+        int i = 1;  // chain[0] is the inlined call itself
+        while (i < chain_count && !is_function_scope(dwarf_tag(&chain[i]))) ++i;
+        if (i >= chain_count) break;
+        current = chain[i];
+    }
+    return scopes.size() != first;
 }
 
 #if defined(TARVIK_STACKTRACE_FAILURE_SEAM)

@@ -299,6 +299,10 @@ bool lookup_source(symbol_session& session, const void* address, std::string* fi
     return true;
 }
 
+// The debug-help library reports no inline scopes: each address is one
+// frame, named by lookup_symbol and placed by lookup_source.
+bool lookup_inline_scopes(symbol_session&, const void*, std::vector<source_scope>&) { return false; }
+
 #if defined(TARVIK_STACKTRACE_FAILURE_SEAM)
 void set_symbol_session_failure(bool fail) noexcept { session_failure.store(fail); }
 #endif

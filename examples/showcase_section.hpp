@@ -39,10 +39,10 @@ struct registrar {
 
 #define SHOWCASE_CONCAT_INNER(a, b) a##b
 #define SHOWCASE_CONCAT(a, b) SHOWCASE_CONCAT_INNER(a, b)
-#define SHOWCASE_SECTION(order, title)                                                     \
-    static void SHOWCASE_CONCAT(showcase_section_, order)(std::ostream & out);             \
-    static const ::showcase::registrar SHOWCASE_CONCAT(showcase_registrar_, order){        \
-        order, title, &SHOWCASE_CONCAT(showcase_section_, order)};                         \
-    static void SHOWCASE_CONCAT(showcase_section_, order)(std::ostream & out)
+#define SHOWCASE_SECTION(order, title)                                            \
+  static void SHOWCASE_CONCAT(showcase_section_, order)(std::ostream & out);      \
+  static const ::showcase::registrar SHOWCASE_CONCAT(showcase_registrar_, order){ \
+      order, title, &SHOWCASE_CONCAT(showcase_section_, order)};                  \
+  static void SHOWCASE_CONCAT(showcase_section_, order)(std::ostream & out)
 
 #endif

@@ -15,8 +15,10 @@ SHOWCASE_SECTION(11, "clocks (tarvik::chrono)") {
         << ")\n";
     out << "steady_clock              " << steady_clock::now().time_since_epoch().count() << " ns\n";
     out << "thread_clock              " << thread_clock::now().time_since_epoch().count() << " ns\n";
-    out << "process_real_cpu_clock    " << process_real_cpu_clock::now().time_since_epoch().count() << " ns\n";
-    out << "process_user_cpu_clock    " << process_user_cpu_clock::now().time_since_epoch().count() << " ns\n";
+    out << "process_real_cpu_clock    " << process_real_cpu_clock::now().time_since_epoch().count()
+        << " ns\n";
+    out << "process_user_cpu_clock    " << process_user_cpu_clock::now().time_since_epoch().count()
+        << " ns\n";
     out << "process_system_cpu_clock  " << process_system_cpu_clock::now().time_since_epoch().count()
         << " ns\n";
     out << "process_cpu_clock         " << process_cpu_clock::now().time_since_epoch().count()

@@ -29,8 +29,8 @@ SHOWCASE_SECTION(21, "block allocator") {
     void* block = tc::heap_malloc(100);
     const std::size_t before = tc::heap_size(block);
     std::size_t received = 0;
-    const tc::command_ret grown =
-        tc::heap_allocation_command(tc::command_grow_forward | tc::command_new, 1, 4000, 8000, &received, block);
+    const tc::command_ret grown = tc::heap_allocation_command(tc::command_grow_forward | tc::command_new, 1,
+                                                              4000, 8000, &received, block);
     out << "  a " << before << "-byte block asked to grow to 8000 bytes: "
         << (grown.expanded ? "grown in place" : "moved to a new block") << ", now " << received
         << " usable bytes at the " << (grown.block == block ? "same" : "new") << " address\n";

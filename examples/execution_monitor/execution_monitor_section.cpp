@@ -33,5 +33,6 @@ SHOWCASE_SECTION(50, "execution monitor") {
     report(out, "42 / 0", [] { return divide(42, zero); });
     report(out, "null pointer read", [] { return *nowhere; });
     report(out, "throws", []() -> int { throw std::out_of_range("index 7 of 3"); });
-    report(out, "null pointer read, with a trace", [] { return read_through(nowhere); }, true);
+    report(
+        out, "null pointer read, with a trace", [] { return read_through(nowhere); }, true);
 }

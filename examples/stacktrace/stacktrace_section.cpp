@@ -20,6 +20,4 @@ __attribute__((noinline)) void print_where_we_are(std::ostream& out) {
 
 }  // namespace
 
-SHOWCASE_SECTION(41, "stack traces") {
-    print_where_we_are(out);
-}
+SHOWCASE_SECTION(41, "stack traces") { print_where_we_are(out); }

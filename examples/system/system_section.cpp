@@ -18,7 +18,7 @@ SHOWCASE_SECTION(10, "error codes (tarvik::system)") {
     try {
         tarvik::throw_exception(system_error(ec, "open(\"settings.conf\")"));
     } catch (tarvik::exception const& x) {
-        out << "thrown and caught as tarvik::exception: "
-            << dynamic_cast<std::exception const&>(x).what() << '\n';
+        out << "thrown and caught as tarvik::exception: " << dynamic_cast<std::exception const&>(x).what()
+            << '\n';
     }
 }

@@ -17,7 +17,9 @@ struct shape {
 struct circle : shape {};
 struct square : shape {};
 
-std::string collide_circle_square(const shape&, const shape&) { return "circle meets square: roll off the edge"; }
+std::string collide_circle_square(const shape&, const shape&) {
+    return "circle meets square: roll off the edge";
+}
 std::string collide_square_square(const shape&, const shape&) { return "square meets square: stack them"; }
 
 using collide_fn = std::string (*)(const shape&, const shape&);

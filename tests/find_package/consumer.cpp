@@ -4,40 +4,40 @@
 // project's CMakeLists defines CONSUMER_HAS_<LIBRARY> for each library the
 // package has.
 #if CONSUMER_HAS_BZIP2
-#include <bzlib.h>
+#  include <bzlib.h>
 #endif
 
 #include <tarvik/system.hpp>
 #if CONSUMER_HAS_ATOMIC
-#include <tarvik/atomic/lock_pool.hpp>
+#  include <tarvik/atomic/lock_pool.hpp>
 #endif
 #if CONSUMER_HAS_CHRONO
-#include <tarvik/chrono.hpp>
+#  include <tarvik/chrono.hpp>
 #endif
 #if CONSUMER_HAS_CONTAINER
-#include <tarvik/container/heap.hpp>
-#include <tarvik/container/pmr.hpp>
+#  include <tarvik/container/heap.hpp>
+#  include <tarvik/container/pmr.hpp>
 #endif
 #if CONSUMER_HAS_CONTEXT
-#include <tarvik/context.hpp>
+#  include <tarvik/context.hpp>
 #endif
 #if CONSUMER_HAS_PRG_EXEC_MONITOR
-#include <tarvik/execution_monitor.hpp>
+#  include <tarvik/execution_monitor.hpp>
 #endif
 #if CONSUMER_HAS_MATH_C99F
-#include <tarvik/math/c99.hpp>
+#  include <tarvik/math/c99.hpp>
 #endif
 #if CONSUMER_HAS_RANDOM
-#include <tarvik/random.hpp>
+#  include <tarvik/random.hpp>
 #endif
 #if CONSUMER_HAS_STACKTRACE_WINDBG
-#include <tarvik/stacktrace.hpp>
+#  include <tarvik/stacktrace.hpp>
 #endif
 #if CONSUMER_HAS_TIMER
-#include <tarvik/timer.hpp>
+#  include <tarvik/timer.hpp>
 #endif
 #if CONSUMER_HAS_TYPE_ERASURE
-#include <tarvik/type_erasure.hpp>
+#  include <tarvik/type_erasure.hpp>
 #endif
 
 #include <cerrno>
@@ -110,8 +110,7 @@ int main() {
 
 #if CONSUMER_HAS_TYPE_ERASURE
     namespace te = tarvik::type_erasure;
-    te::detail::register_function_impl(te::key_of<int>(),
-                                       reinterpret_cast<te::detail::function_ptr>(&twice));
+    te::detail::register_function_impl(te::key_of<int>(), reinterpret_cast<te::detail::function_ptr>(&twice));
     auto found = reinterpret_cast<int (*)(int)>(te::detail::lookup_function_impl(te::key_of<int>()));
     check(found(4) == 8, "type_erasure: registry lookup");
 #endif

@@ -46,8 +46,8 @@ struct child_result {
 using environment_changes = std::map<std::string, std::optional<std::string>>;
 
 struct child_options {
-    bool search_path = false;                         // look the program up in PATH
-    std::chrono::seconds time_limit{120};             // a child still running then is killed
+    bool search_path = false;              // look the program up in PATH
+    std::chrono::seconds time_limit{120};  // a child still running then is killed
 };
 
 inline std::string read_file(std::string const& path) {

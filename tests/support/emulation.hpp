@@ -29,11 +29,11 @@ inline const char* emulator_skip_reason() {
 }  // namespace tarvik_test
 
 // Skips the current test when it runs under a user-mode emulator.
-#define TARVIK_SKIP_UNDER_EMULATOR()                                   \
-    do {                                                               \
-        if (::tarvik_test::runs_under_user_mode_emulator()) {          \
-            GTEST_SKIP() << ::tarvik_test::emulator_skip_reason();     \
-        }                                                              \
-    } while (false)
+#define TARVIK_SKIP_UNDER_EMULATOR()                         \
+  do {                                                       \
+    if (::tarvik_test::runs_under_user_mode_emulator()) {    \
+      GTEST_SKIP() << ::tarvik_test::emulator_skip_reason(); \
+    }                                                        \
+  } while (false)
 
 #endif

@@ -22,17 +22,17 @@
 
 namespace tarvik::chrono {
 
-#define TARVIK_CHRONO_PROCESS_CLOCK_MEMBERS(clock_name, rep_type)                    \
-public:                                                                              \
-    using rep = rep_type;                                                            \
-    using period = tarvik::ratio<1, 1000000000>;                                     \
-    using duration = chrono::duration<rep, period>;                                  \
-    using time_point = chrono::time_point<clock_name>;                               \
-    static constexpr bool is_steady = true;                                          \
-    /* The current reading; the zero reading on failure. Never throws. */           \
-    static time_point now() noexcept;                                                \
-    /* As now(); reports a failure in `ec` or throws for the throw marker. */        \
-    static time_point now(system::error_code& ec);
+#define TARVIK_CHRONO_PROCESS_CLOCK_MEMBERS(clock_name, rep_type)           \
+  public:                                                                   \
+  using rep = rep_type;                                                     \
+  using period = tarvik::ratio<1, 1000000000>;                              \
+  using duration = chrono::duration<rep, period>;                           \
+  using time_point = chrono::time_point<clock_name>;                        \
+  static constexpr bool is_steady = true;                                   \
+  /* The current reading; the zero reading on failure. Never throws. */     \
+  static time_point now() noexcept;                                         \
+  /* As now(); reports a failure in `ec` or throws for the throw marker. */ \
+  static time_point now(system::error_code& ec);
 
 class TARVIK_CHRONO_DECL process_real_cpu_clock {
     TARVIK_CHRONO_PROCESS_CLOCK_MEMBERS(process_real_cpu_clock, std::int64_t)

@@ -45,8 +45,12 @@ struct process_times {
         return *this;
     }
 
-    friend constexpr process_times operator+(process_times a, process_times const& b) noexcept { return a += b; }
-    friend constexpr process_times operator-(process_times a, process_times const& b) noexcept { return a -= b; }
+    friend constexpr process_times operator+(process_times a, process_times const& b) noexcept {
+        return a += b;
+    }
+    friend constexpr process_times operator-(process_times a, process_times const& b) noexcept {
+        return a -= b;
+    }
     friend constexpr process_times operator*(process_times a, Rep f) noexcept { return a *= f; }
     friend constexpr process_times operator/(process_times a, Rep d) noexcept { return a /= d; }
     constexpr process_times operator-() const noexcept { return process_times(-real, -user, -system); }
@@ -54,7 +58,9 @@ struct process_times {
     friend constexpr bool operator==(process_times const& a, process_times const& b) noexcept {
         return a.real == b.real && a.user == b.user && a.system == b.system;
     }
-    friend constexpr bool operator!=(process_times const& a, process_times const& b) noexcept { return !(a == b); }
+    friend constexpr bool operator!=(process_times const& a, process_times const& b) noexcept {
+        return !(a == b);
+    }
     // Ordered when every field is ordered alike; `a < b` means each field of a
     // is below b's, so two readings of the same process compare as expected.
     friend constexpr bool operator<(process_times const& a, process_times const& b) noexcept {
@@ -64,7 +70,9 @@ struct process_times {
     friend constexpr bool operator<=(process_times const& a, process_times const& b) noexcept {
         return a.real <= b.real && a.user <= b.user && a.system <= b.system;
     }
-    friend constexpr bool operator>=(process_times const& a, process_times const& b) noexcept { return b <= a; }
+    friend constexpr bool operator>=(process_times const& a, process_times const& b) noexcept {
+        return b <= a;
+    }
 
     // Writes "{real;user;system}".
     friend std::ostream& operator<<(std::ostream& os, process_times const& t) {

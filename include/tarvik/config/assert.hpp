@@ -26,7 +26,7 @@ namespace tarvik::detail {
 
 #if defined(TARVIK_DEBUG_BUILD)
 #  define TARVIK_ASSERT_MSG(condition, text) \
-      ((condition) ? static_cast<void>(0) : ::tarvik::detail::assertion_failed((text), __FILE__, __LINE__))
+    ((condition) ? static_cast<void>(0) : ::tarvik::detail::assertion_failed((text), __FILE__, __LINE__))
 #else
 #  define TARVIK_ASSERT_MSG(condition, text) static_cast<void>(0)
 #endif

@@ -101,7 +101,8 @@ private:
     void switch_to(sanitizer_fiber& target, [[maybe_unused]] bool coming_back) noexcept {
 #if defined(TARVIK_CONTEXT_ASAN)
         // Without a place to keep them, the sanitizer drops this context's frames.
-        __sanitizer_start_switch_fiber(coming_back ? &asan_fake_stack_ : nullptr, target.bottom_, target.size_);
+        __sanitizer_start_switch_fiber(coming_back ? &asan_fake_stack_ : nullptr, target.bottom_,
+                                       target.size_);
 #endif
 #if defined(TARVIK_CONTEXT_TSAN)
         __tsan_switch_to_fiber(target.tsan_fiber_, 0);
@@ -111,7 +112,8 @@ private:
 
     [[maybe_unused]] const void* bottom_ = nullptr;  // lowest address of the stack; null: not yet known
     [[maybe_unused]] std::size_t size_ = 0;
-    [[maybe_unused]] void* asan_fake_stack_ = nullptr;  // the sanitizer's frames of this context while it is away
+    [[maybe_unused]] void* asan_fake_stack_ =
+        nullptr;  // the sanitizer's frames of this context while it is away
     [[maybe_unused]] void* tsan_fiber_ = nullptr;
     [[maybe_unused]] bool owns_stack_ = false;  // describes a caller stack, not a thread's own
     [[maybe_unused]] bool owns_tsan_fiber_ = false;

@@ -24,7 +24,9 @@ namespace tarvik {
 // tarvik::exception; no data of its own. Copies share the attached-value
 // container; `clone()` deep-copies it.
 template <class E>
-class TARVIK_EXCEPTION_VISIBLE wrapexcept : public exception_detail::clone_base, public E, public tarvik::exception {
+class TARVIK_EXCEPTION_VISIBLE wrapexcept : public exception_detail::clone_base,
+                                            public E,
+                                            public tarvik::exception {
     static_assert(!std::is_base_of<tarvik::exception, E>::value,
                   "wrapexcept: E already carries a throw site; throw it directly");
 

@@ -29,8 +29,8 @@ namespace tarvik::debug {
 // What a debugger starter would receive. This build never starts a debugger
 // through a starter, so the record is never built.
 struct dbg_startup_info {
-    long pid;                         // process to attach to
-    bool break_or_continue;           // break right after attaching
+    long pid;                // process to attach to
+    bool break_or_continue;  // break right after attaching
     unit_test::const_string binary_path;
     unit_test::const_string display;
     unit_test::const_string init_done_lock;
@@ -57,11 +57,11 @@ TARVIK_PRG_EXEC_MONITOR_DECL bool attach_debugger(bool break_after_attach = true
 // No effect in this build; returns an empty string. Thread-safe; never
 // throws in this build.
 TARVIK_PRG_EXEC_MONITOR_DECL std::string set_debugger(unit_test::const_string dbg_id,
-                                                     function<void(dbg_startup_info const&)> s = {});
+                                                      function<void(dbg_startup_info const&)> s = {});
 
 // No effect in this build.
 TARVIK_PRG_EXEC_MONITOR_DECL void detect_memory_leaks(bool enable,
-                                                     unit_test::const_string leak_report_file = {}) noexcept;
+                                                      unit_test::const_string leak_report_file = {}) noexcept;
 
 // No effect in this build.
 TARVIK_PRG_EXEC_MONITOR_DECL void break_memory_alloc(std::int32_t allocation_number) noexcept;

@@ -74,8 +74,9 @@ private:
 // throw site (file, line with -1 read as 0, function) when `source` is not
 // null, else "unknown location", 0, empty. Never returns. Thread-safe: each
 // thread formats into its own buffer.
-[[noreturn]] TARVIK_PRG_EXEC_MONITOR_DECL void report_failure(
-    execution_exception::failure_kind kind, tarvik::exception const* source, char const* format, ...)
+[[noreturn]] TARVIK_PRG_EXEC_MONITOR_DECL void report_failure(execution_exception::failure_kind kind,
+                                                              tarvik::exception const* source,
+                                                              char const* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 3, 4)))
 #endif
@@ -83,7 +84,7 @@ private:
 
 // The same with no source: the location is "unknown location", 0, empty.
 [[noreturn]] TARVIK_PRG_EXEC_MONITOR_DECL void report_failure(execution_exception::failure_kind kind,
-                                                            char const* format, ...)
+                                                              char const* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif

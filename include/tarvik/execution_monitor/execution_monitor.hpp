@@ -53,8 +53,10 @@ struct TARVIK_PRG_EXEC_MONITOR_DECL execution_aborted {};
 class TARVIK_PRG_EXEC_MONITOR_DECL system_error {
 public:
     // Records the current `errno`.
-    explicit system_error(char const* expression) noexcept : error_number(errno), failed_expression(expression) {}
-    system_error(int error, char const* expression) noexcept : error_number(error), failed_expression(expression) {}
+    explicit system_error(char const* expression) noexcept
+        : error_number(errno), failed_expression(expression) {}
+    system_error(int error, char const* expression) noexcept
+        : error_number(error), failed_expression(expression) {}
 
     int error_number;               // errno-style number
     char const* failed_expression;  // the failed call, as text (not owned)
@@ -136,10 +138,10 @@ public:
     execution_monitor& operator=(execution_monitor const&) = delete;
 
     // Properties, read and written directly between runs.
-    bool catch_system_errors = true;       // catch faults; `execute` clears it under a debugger
-    bool auto_start_debugger = false;      // on a caught fault, first try to attach a debugger
-    std::uint32_t timeout = 0;             // time limit of one run in microseconds; 0: none
-    bool use_alternate_stack = true;       // handle faults on a stack of their own
+    bool catch_system_errors = true;         // catch faults; `execute` clears it under a debugger
+    bool auto_start_debugger = false;        // on a caught fault, first try to attach a debugger
+    std::uint32_t timeout = 0;               // time limit of one run in microseconds; 0: none
+    bool use_alternate_stack = true;         // handle faults on a stack of their own
     std::uint32_t detect_fp_exceptions = 0;  // floating-point exceptions to trap (fpe.hpp bits)
 
     // Attach a trace of the faulting thread to the report of a caught fault

@@ -177,17 +177,23 @@ namespace tr1 {
 // by the library of that width.
 
 // fpclassify: FP_ZERO, FP_SUBNORMAL, FP_NORMAL, FP_INFINITE or FP_NAN.
-template <class T> TARVIK_MATH_DECL int fpclassify(T x);
+template <class T>
+TARVIK_MATH_DECL int fpclassify(T x);
 // isfinite: zero, subnormal or normal.
-template <class T> TARVIK_MATH_DECL bool isfinite(T x);
+template <class T>
+TARVIK_MATH_DECL bool isfinite(T x);
 // isinf: an infinity of either sign.
-template <class T> TARVIK_MATH_DECL bool isinf(T x);
+template <class T>
+TARVIK_MATH_DECL bool isinf(T x);
 // isnan: any NaN.
-template <class T> TARVIK_MATH_DECL bool isnan(T x);
+template <class T>
+TARVIK_MATH_DECL bool isnan(T x);
 // isnormal: neither zero, subnormal, infinite nor NaN.
-template <class T> TARVIK_MATH_DECL bool isnormal(T x);
+template <class T>
+TARVIK_MATH_DECL bool isnormal(T x);
 // signbit: the sign bit is set (also for -0 and for negative NaNs).
-template <class T> TARVIK_MATH_DECL bool signbit(T x);
+template <class T>
+TARVIK_MATH_DECL bool signbit(T x);
 
 }  // namespace tr1
 }  // namespace math

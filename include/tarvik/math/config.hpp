@@ -6,8 +6,7 @@
 
 #include <tarvik/config/export.hpp>
 
-#if defined(TARVIK_MATH_C99F_SOURCE) || defined(TARVIK_MATH_C99_SOURCE) || \
-    defined(TARVIK_MATH_C99L_SOURCE)
+#if defined(TARVIK_MATH_C99F_SOURCE) || defined(TARVIK_MATH_C99_SOURCE) || defined(TARVIK_MATH_C99L_SOURCE)
 #  define TARVIK_MATH_DECL TARVIK_SYMBOL_EXPORT
 #else
 #  define TARVIK_MATH_DECL TARVIK_SYMBOL_IMPORT

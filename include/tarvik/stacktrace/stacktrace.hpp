@@ -106,7 +106,8 @@ public:
 
         // Hash consistent with ==. Never throws.
         std::size_t hash() const noexcept {
-            const std::size_t a = std::hash<std::uintptr_t>()(reinterpret_cast<std::uintptr_t>(data_.address));
+            const std::size_t a =
+                std::hash<std::uintptr_t>()(reinterpret_cast<std::uintptr_t>(data_.address));
             return a ^ (data_.inline_depth + 0x9e3779b9u + (a << 6) + (a >> 2));
         }
 
@@ -212,7 +213,9 @@ public:
     }
 
     // Traces compare frame by frame (lexicographically, a shorter prefix first).
-    friend bool operator==(const stacktrace& a, const stacktrace& b) noexcept { return a.frames_ == b.frames_; }
+    friend bool operator==(const stacktrace& a, const stacktrace& b) noexcept {
+        return a.frames_ == b.frames_;
+    }
     friend bool operator!=(const stacktrace& a, const stacktrace& b) noexcept { return !(a == b); }
     friend bool operator<(const stacktrace& a, const stacktrace& b) noexcept { return a.frames_ < b.frames_; }
     friend bool operator>(const stacktrace& a, const stacktrace& b) noexcept { return b < a; }

@@ -52,7 +52,8 @@ public:
     // truncated. Never throws.
     char const* message(int value, char* buffer, std::size_t length) const noexcept override {
         if (settle_tiny_buffer(buffer, length)) return buffer;
-        if (!platform::system_message_into(value, buffer, length)) return format_fallback(value, buffer, length);
+        if (!platform::system_message_into(value, buffer, length))
+            return format_fallback(value, buffer, length);
         std::size_t n = std::strlen(buffer);
         std::size_t kept = trimmed_length(buffer, n);
         for (std::size_t i = kept; i < n; ++i) buffer[i] = '\0';

@@ -25,7 +25,9 @@ namespace win32 {
 using handle = void*;
 
 // The handle that carries descriptor `fd`, and back. -1 gives all ones.
-inline handle fd_to_handle(int fd) noexcept { return reinterpret_cast<handle>(static_cast<std::intptr_t>(fd)); }
+inline handle fd_to_handle(int fd) noexcept {
+    return reinterpret_cast<handle>(static_cast<std::intptr_t>(fd));
+}
 inline int handle_to_fd(handle h) noexcept { return static_cast<int>(reinterpret_cast<std::intptr_t>(h)); }
 
 // One object owns one handle; ownership moves only by `release` and `swap`.

@@ -26,7 +26,8 @@ namespace tarvik {
 class TARVIK_EXCEPTION_VISIBLE thread_exception : public system::system_error {
 public:
     // May throw std::bad_alloc (copying the text).
-    thread_exception(int value, const char* text) : system::system_error(value, system::generic_category(), text) {}
+    thread_exception(int value, const char* text)
+        : system::system_error(value, system::generic_category(), text) {}
 };
 
 class TARVIK_EXCEPTION_VISIBLE lock_error : public thread_exception {

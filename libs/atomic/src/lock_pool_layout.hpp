@@ -10,10 +10,10 @@
 
 namespace tarvik::atomics::detail::lock_pool {
 
-constexpr std::size_t pool_size = 256;                 // entries; the index is hash & index_mask
-constexpr std::size_t index_mask = pool_size - 1;      // 0xFF
-constexpr std::size_t cache_line_size = 64;            // one entry per line: no false sharing
-constexpr std::uint32_t initial_capacity = 4;          // slots of a new list; doubles when full
+constexpr std::size_t pool_size = 256;             // entries; the index is hash & index_mask
+constexpr std::size_t index_mask = pool_size - 1;  // 0xFF
+constexpr std::size_t cache_line_size = 64;        // one entry per line: no false sharing
+constexpr std::uint32_t initial_capacity = 4;      // slots of a new list; doubles when full
 
 // One waited-on address. Allocated alone so that its condition never moves
 // while threads sleep on it.
@@ -54,9 +54,9 @@ static_assert(sizeof(list_header) % alignof(void*) == 0, "the slots follow the c
 //
 //   [lock | m_header | free_memory | padding to 64 bytes]
 struct alignas(cache_line_size) lock_entry {
-    platform::pool_lock lock{};         // always taken exclusively
-    list_header* m_header = nullptr;    // null until first needed, or after release at exit
-    bool free_memory = false;           // set at exit: free the list as soon as it empties
+    platform::pool_lock lock{};       // always taken exclusively
+    list_header* m_header = nullptr;  // null until first needed, or after release at exit
+    bool free_memory = false;         // set at exit: free the list as soon as it empties
 };
 static_assert(sizeof(lock_entry) == cache_line_size, "one lock per cache line");
 

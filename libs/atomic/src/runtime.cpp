@@ -29,10 +29,14 @@ void release(void* block) noexcept { std::free(block); }
 
 int at_exit(void (*routine)()) noexcept { return std::atexit(routine) == 0 ? 0 : ENOMEM; }
 
-void fail_next_allocations(int count) noexcept { failing_allocations.store(count, std::memory_order_relaxed); }
+void fail_next_allocations(int count) noexcept {
+    failing_allocations.store(count, std::memory_order_relaxed);
+}
 void hide_address_wait_functions(bool hidden) noexcept {
     wait_functions_hidden.store(hidden, std::memory_order_relaxed);
 }
-bool address_wait_functions_hidden() noexcept { return wait_functions_hidden.load(std::memory_order_relaxed); }
+bool address_wait_functions_hidden() noexcept {
+    return wait_functions_hidden.load(std::memory_order_relaxed);
+}
 
 }  // namespace tarvik::atomics::detail::platform

@@ -78,8 +78,10 @@ void notify(const volatile void* address, bool all) {
 TEST(LockPool, EntriesAreChosenByTheLowEightBitsAndFillACacheLine) {
     EXPECT_EQ(sizeof(lp::lock_entry), 64u);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&lp::pool[0]) % 64, 0u);
-    struct { std::size_t hash; std::size_t index; } cases[] = {
-        {0x000, 0}, {0x100, 0}, {0x200, 0}, {0x1FF, 0xFF}, {0x12345, 0x45}, {~std::size_t{0}, 0xFF}};
+    struct {
+        std::size_t hash;
+        std::size_t index;
+    } cases[] = {{0x000, 0}, {0x100, 0}, {0x200, 0}, {0x1FF, 0xFF}, {0x12345, 0x45}, {~std::size_t{0}, 0xFF}};
     for (auto c : cases) {
         void* s = lp::short_lock(c.hash);
         EXPECT_EQ(s, &lp::pool[c.index]) << c.hash;
@@ -292,26 +294,27 @@ TEST_F(EntryFixture, TheListStaysValidUnderChurnFromManyThreads) {
     int targets[addresses] = {};
     std::atomic<int> broken{0};
     std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t) threads.emplace_back([&, t] {
-        unsigned seed = 2654435761u * (t + 1);
-        void* held[3] = {};
-        for (int step = 0; step < 2000; ++step) {
-            seed = seed * 1103515245u + 12345u;
-            int slot = static_cast<int>(seed >> 29) % 3;
-            void* s = lp::short_lock(index);
-            if (held[slot] != nullptr) {
-                lp::free_wait_state(s, held[slot]);
-                held[slot] = nullptr;
-            } else {
-                held[slot] = lp::allocate_wait_state(s, &targets[(seed >> 16) % addresses]);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            unsigned seed = 2654435761u * (t + 1);
+            void* held[3] = {};
+            for (int step = 0; step < 2000; ++step) {
+                seed = seed * 1103515245u + 12345u;
+                int slot = static_cast<int>(seed >> 29) % 3;
+                void* s = lp::short_lock(index);
+                if (held[slot] != nullptr) {
+                    lp::free_wait_state(s, held[slot]);
+                    held[slot] = nullptr;
+                } else {
+                    held[slot] = lp::allocate_wait_state(s, &targets[(seed >> 16) % addresses]);
+                }
+                if (lp::check_list(*static_cast<lp::lock_entry*>(s)) != nullptr) broken.fetch_add(1);
+                lp::unlock(s);
             }
-            if (lp::check_list(*static_cast<lp::lock_entry*>(s)) != nullptr) broken.fetch_add(1);
+            void* s = lp::short_lock(index);
+            for (void* w : held) lp::free_wait_state(s, w);
             lp::unlock(s);
-        }
-        void* s = lp::short_lock(index);
-        for (void* w : held) lp::free_wait_state(s, w);
-        lp::unlock(s);
-    });
+        });
     for (auto& t : threads) t.join();
     EXPECT_EQ(broken.load(), 0);
     lock();

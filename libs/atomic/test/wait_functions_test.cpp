@@ -14,10 +14,11 @@ namespace {
 
 void initialize_from_threads(int count) {
     std::vector<std::thread> threads;
-    for (int i = 0; i < count; ++i) threads.emplace_back([] {
-        ad::initialize_wait_functions();
-        EXPECT_TRUE(ad::wait_functions_ready());
-    });
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back([] {
+            ad::initialize_wait_functions();
+            EXPECT_TRUE(ad::wait_functions_ready());
+        });
     for (auto& t : threads) t.join();
 }
 

@@ -35,7 +35,8 @@ bool query(cpu_times_100ns& t, system::error_code& ec, char const* context) {
 
 // The reading of each clock from one query.
 process_user_cpu_clock::time_point user_reading(cpu_times_100ns const& t) noexcept {
-    return process_user_cpu_clock::time_point(process_user_cpu_clock::duration(t.user * nanoseconds_per_100ns));
+    return process_user_cpu_clock::time_point(
+        process_user_cpu_clock::duration(t.user * nanoseconds_per_100ns));
 }
 process_system_cpu_clock::time_point system_reading(cpu_times_100ns const& t) noexcept {
     return process_system_cpu_clock::time_point(
@@ -66,7 +67,8 @@ bool run_time(std::int64_t& real_ns, system::error_code& ec, char const* context
 process_cpu_clock::time_point triple_reading(cpu_times_100ns const& t, std::int64_t real) noexcept {
     std::int64_t const user = t.user * nanoseconds_per_100ns;
     std::int64_t const system = t.kernel * nanoseconds_per_100ns;
-    return process_cpu_clock::time_point(process_cpu_clock::duration(process_times<std::int64_t>(real, user, system)));
+    return process_cpu_clock::time_point(
+        process_cpu_clock::duration(process_times<std::int64_t>(real, user, system)));
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ steady_clock::time_point steady_clock::now() noexcept {
     }
     std::int64_t ticks = 0;
     int error = detail::platform::counter(&ticks);
-    for (int reads = 1; error != 0 && reads < counter_reads; ++reads) error = detail::platform::counter(&ticks);
+    for (int reads = 1; error != 0 && reads < counter_reads; ++reads)
+        error = detail::platform::counter(&ticks);
     if (error != 0) {
         TARVIK_ASSERT_MSG(false, "Tarvik::Chrono - QueryPerformanceCounter Internal Error");
         return time_point();

@@ -27,9 +27,11 @@ TEST_F(DebugAssertion, NowAbortsWithTheFailureText) {
     };
     Case const cases[] = {
         {query::frequency, [] { steady_clock::now(); },
-         "steady_clock\\.cpp\\(.*\\): Assertion failed: Tarvik::Chrono - get_nanosecs_per_tic Internal Error"},
+         "steady_clock\\.cpp\\(.*\\): Assertion failed: Tarvik::Chrono - get_nanosecs_per_tic Internal "
+         "Error"},
         {query::counter, [] { steady_clock::now(); },
-         "steady_clock\\.cpp\\(.*\\): Assertion failed: Tarvik::Chrono - QueryPerformanceCounter Internal Error"},
+         "steady_clock\\.cpp\\(.*\\): Assertion failed: Tarvik::Chrono - QueryPerformanceCounter Internal "
+         "Error"},
         {query::thread_times, [] { thread_clock::now(); },
          "thread_clock\\.cpp\\(.*\\): Assertion failed: Tarvik::Chrono - Internal Error"},
         {query::run_time, [] { process_real_cpu_clock::now(); },

@@ -30,10 +30,12 @@ TEST(SystemClock, EpochOffsetIs1601To1970) {
 
 TEST(SystemClock, AgreesWithTheSystemWallClock) {
     auto before = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
     std::int64_t ours = system_clock::now().time_since_epoch().count() / 10;
     auto after = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
     EXPECT_LE(before, ours);
     EXPECT_LE(ours, after);
 }

@@ -47,9 +47,13 @@ struct context_fixture {
 
     fcontext make(void (*fn)(transfer)) { return make_fcontext(stack.top(), stack.size(), fn); }
     transfer start(fcontext ctx) { return annotated_jump(caller_fiber, context_fiber, ctx, this); }
-    transfer resume(fcontext ctx, void* data) { return annotated_jump(caller_fiber, context_fiber, ctx, data); }
+    transfer resume(fcontext ctx, void* data) {
+        return annotated_jump(caller_fiber, context_fiber, ctx, data);
+    }
     // From inside the context: back to the caller.
-    transfer yield(fcontext caller, void* data) { return annotated_jump(context_fiber, caller_fiber, caller, data); }
+    transfer yield(fcontext caller, void* data) {
+        return annotated_jump(context_fiber, caller_fiber, caller, data);
+    }
 };
 
 context_fixture* begin_context(transfer t) {
@@ -99,8 +103,8 @@ TEST(JumpFcontext, PingPongDeliversEveryTransferRecord) {
 }
 
 // The record's placement: ((top - 8) rounded down to 16) minus its size (64
-// bytes where the convention allows), nothing written outside it, the creator's floating-point control words at offsets 0
-// and 4.
+// bytes where the convention allows), nothing written outside it, the creator's floating-point control words
+// at offsets 0 and 4.
 TEST(MakeFcontext, PlacesTheRecordBelowTheTopAndWritesOnlyThere) {
     mapped_stack stack(16 * 1024);
     auto* top = static_cast<unsigned char*>(stack.top());
@@ -203,9 +207,8 @@ transfer hand_over_fixture(transfer t) {
 TEST(OntopFcontext, OnANewContextHandsFnsResultToTheContextFunction) {
     context_fixture f;
     void* fixture_address = &f;
-    const transfer back =
-        annotated_ontop(f.caller_fiber, f.context_fiber, f.make(&ontop_started_context), &fixture_address,
-                        &hand_over_fixture);
+    const transfer back = annotated_ontop(f.caller_fiber, f.context_fiber, f.make(&ontop_started_context),
+                                          &fixture_address, &hand_over_fixture);
     ASSERT_EQ(f.stack_addresses.size(), 1u);
     EXPECT_TRUE(f.stack.contains(f.stack_addresses[0]));
     ASSERT_EQ(f.received.size(), 1u);
@@ -239,7 +242,8 @@ TEST(MakeFcontext, EntersFunctionsWithTheStackAlignedForACall) {
         const char* how;
         bool started_on_top;
     };
-    for (const entry_case c : {entry_case{"started by a jump", false}, entry_case{"started by fn on top", true}}) {
+    for (const entry_case c :
+         {entry_case{"started by a jump", false}, entry_case{"started by fn on top", true}}) {
         SCOPED_TRACE(c.how);
         context_fixture f;
         const fcontext ctx = f.make(&alignment_recording_context);

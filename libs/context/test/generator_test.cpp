@@ -46,7 +46,9 @@ TEST(Generator, DroppingASuspendedBodyUnwindsIt) {
     EXPECT_EQ(destroyed, 1);
 
     // A generator never started has nothing to unwind and never runs its body.
-    { generator<int> idle([&destroyed](generator<int>::yielder&) { ++destroyed; }); }
+    {
+        generator<int> idle([&destroyed](generator<int>::yielder&) { ++destroyed; });
+    }
     EXPECT_EQ(destroyed, 1);
 }
 

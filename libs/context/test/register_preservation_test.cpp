@@ -83,9 +83,9 @@ struct fp_run {
 constexpr std::uint32_t mxcsr_flags = 0x3F;
 std::uint32_t mxcsr_settings() { return read_mxcsr() & ~mxcsr_flags; }
 
-constexpr std::uint32_t mxcsr_round_down = 0x1F80 | (1u << 13);    // all masked, toward -inf
-constexpr std::uint32_t mxcsr_round_to_zero = 0x1F80 | (3u << 13);  // all masked, toward zero
-constexpr std::uint16_t x87_single_round_up = (0x037F & ~0x0300) | (2u << 10);  // 24-bit, toward +inf
+constexpr std::uint32_t mxcsr_round_down = 0x1F80 | (1u << 13);                   // all masked, toward -inf
+constexpr std::uint32_t mxcsr_round_to_zero = 0x1F80 | (3u << 13);                // all masked, toward zero
+constexpr std::uint16_t x87_single_round_up = (0x037F & ~0x0300) | (2u << 10);    // 24-bit, toward +inf
 constexpr std::uint16_t x87_double_round_down = (0x037F & ~0x0100) | (1u << 10);  // 53-bit, toward -inf
 
 void fp_context(transfer t) {

@@ -95,7 +95,9 @@ _Unwind_Reason_Code collect_frame(_Unwind_Context* context, void* arg) {
 
 // The start of the function holding `pc`. The unwinder's lookup takes a
 // return address and looks at the byte before it, hence the + 1.
-void* function_of(std::uintptr_t pc) { return _Unwind_FindEnclosingFunction(reinterpret_cast<void*>(pc + 1)); }
+void* function_of(std::uintptr_t pc) {
+    return _Unwind_FindEnclosingFunction(reinterpret_cast<void*>(pc + 1));
+}
 
 void stepping_context(transfer t);
 transfer stepping_caller(fcontext to, void* data, transfer (*fn)(transfer));
@@ -152,7 +154,9 @@ TARVIK_TEST_OWN_FRAME void start_stepping() {
 #if defined(__x86_64__)
     // Past the red zone: pushf must not overwrite what the compiler keeps there.
     asm volatile("subq $128, %%rsp\n\tpushfq\n\torq %0, (%%rsp)\n\tpopfq\n\taddq $128, %%rsp"
-                 : : "i"(trap_flag) : "memory", "cc");
+                 :
+                 : "i"(trap_flag)
+                 : "memory", "cc");
 #else
     asm volatile("pushfl\n\torl %0, (%%esp)\n\tpopfl" : : "i"(trap_flag) : "memory", "cc");
 #endif
@@ -232,8 +236,9 @@ TEST(SwitchUnwinding, EveryInstructionOfASwitchUnwindsThroughOneContext) {
     EXPECT_GT(steps.checked_in_jump, 20);
     EXPECT_GT(steps.checked_in_ontop, 20);
     EXPECT_EQ(steps.unsound, 0) << "first at " << steps.first_unsound_routine << "+0x" << std::hex
-                                << steps.first_unsound_offset << std::dec << ": " << steps.first_unsound_frames
-                                << " frames, unwinder result " << steps.first_unsound_reason;
+                                << steps.first_unsound_offset << std::dec << ": "
+                                << steps.first_unsound_frames << " frames, unwinder result "
+                                << steps.first_unsound_reason;
 }
 
 }  // namespace

@@ -7,6 +7,6 @@
 #include <cerrno>
 
 extern "C" TARVIK_SYMBOL_EXPORT void throwing_module_fail() {
-    TARVIK_THROW_EXCEPTION(tarvik::system::system_error(EACCES, tarvik::system::generic_category(),
-                                                        "throwing_module"));
+    TARVIK_THROW_EXCEPTION(
+        tarvik::system::system_error(EACCES, tarvik::system::generic_category(), "throwing_module"));
 }

@@ -79,8 +79,9 @@ bool expand_debugger_command(char const* format, long pid, int ready_fd,
 #  pragma GCC diagnostic ignored "-Wformat-security"
 #endif
         // Validated above: one integer conversion with a bounded width.
-        int const written = is_long ? std::snprintf(piece, sizeof(piece), conversion, value)
-                                    : std::snprintf(piece, sizeof(piece), conversion, static_cast<int>(value));
+        int const written = is_long
+                                ? std::snprintf(piece, sizeof(piece), conversion, value)
+                                : std::snprintf(piece, sizeof(piece), conversion, static_cast<int>(value));
 #if defined(__GNUC__)
 #  pragma GCC diagnostic pop
 #endif

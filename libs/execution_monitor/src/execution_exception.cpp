@@ -13,7 +13,8 @@ constexpr char unknown_location_text[] = "unknown location";
 constexpr char empty_message_text[] = "uncaught exception, system error or abort requested";
 
 unit_test::const_string file_or_unknown(char const* file_name) noexcept {
-    return file_name != nullptr ? unit_test::const_string(file_name) : unit_test::const_string(unknown_location_text);
+    return file_name != nullptr ? unit_test::const_string(file_name)
+                                : unit_test::const_string(unknown_location_text);
 }
 
 __attribute__((format(printf, 1, 0))) void format_report(char const* format, std::va_list args) noexcept {
@@ -35,17 +36,19 @@ __attribute__((format(printf, 1, 0))) void format_report(char const* format, std
 
 }  // namespace
 
-execution_exception::location::location(char const* file_name, std::size_t line_num, char const* function) noexcept
+execution_exception::location::location(char const* file_name, std::size_t line_num,
+                                        char const* function) noexcept
     : file_name(file_or_unknown(file_name)), line(line_num), function_name(function) {}
 
-execution_exception::location::location(const_string file, std::size_t line_num, char const* function) noexcept
+execution_exception::location::location(const_string file, std::size_t line_num,
+                                        char const* function) noexcept
     : file_name(file), line(line_num), function_name(function) {}
 
 execution_exception::execution_exception(failure_kind code, const_string what, location const& where) noexcept
     : m_error_code(code), m_what(what.empty() ? const_string(empty_message_text) : what), m_location(where) {}
 
-void report_failure(execution_exception::failure_kind kind, tarvik::exception const* source, char const* format,
-                    ...) {
+void report_failure(execution_exception::failure_kind kind, tarvik::exception const* source,
+                    char const* format, ...) {
     std::va_list args;
     va_start(args, format);
     format_report(format, args);

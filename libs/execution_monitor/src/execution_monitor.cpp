@@ -79,8 +79,12 @@ int filter_fault(void* record, std::uint32_t code, detail::fault_information con
 }  // namespace
 
 execution_monitor::execution_monitor()
-    : catch_system_errors(true), auto_start_debugger(false), timeout(0), use_alternate_stack(true),
-      detect_fp_exceptions(0), attach_fault_trace(false) {}
+    : catch_system_errors(true),
+      auto_start_debugger(false),
+      timeout(0),
+      use_alternate_stack(true),
+      detect_fp_exceptions(0),
+      attach_fault_trace(false) {}
 
 execution_monitor::~execution_monitor() = default;
 
@@ -133,8 +137,8 @@ int execution_monitor::execute(function<int()> const& F) {
     } catch (detail::monitor_setup_error const&) {
         throw;  // the monitor itself failed: for the caller, not a failure of F
     } catch (tarvik::system_error const& e) {
-        report_failure(execution_exception::cpp_exception, "system_error produced by: %s: %s", e.failed_expression,
-                       std::strerror(e.error_number));
+        report_failure(execution_exception::cpp_exception, "system_error produced by: %s: %s",
+                       e.failed_expression, std::strerror(e.error_number));
     } catch (detail::system_signal_exception const& record) {
         record.report();
     } catch (execution_aborted const&) {
@@ -148,9 +152,7 @@ int execution_monitor::execute(function<int()> const& F) {
     }
 }
 
-void execution_monitor::vexecute(function<void()> const& F) {
-    execute(function<int()>(forward{F}));
-}
+void execution_monitor::vexecute(function<void()> const& F) { execute(function<int()>(forward{F})); }
 
 void execution_monitor::erase_exception_translator(unit_test::const_string tag) noexcept {
     if (translator_chain_) translator_chain_ = translator_chain_->erase(translator_chain_, tag);

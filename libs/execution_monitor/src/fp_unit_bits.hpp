@@ -12,8 +12,8 @@
 
 namespace tarvik::monitor_platform::fp_unit {
 
-constexpr unsigned exception_bits = 0x3F;   // the six exception bits of both units
-constexpr unsigned sse_mask_shift = 7;      // MXCSR masks start at bit 7
+constexpr unsigned exception_bits = 0x3F;      // the six exception bits of both units
+constexpr unsigned sse_mask_shift = 7;         // MXCSR masks start at bit 7
 constexpr std::uint32_t sse_flag_bits = 0x3F;  // MXCSR flags: bits 0-5
 
 struct bit_pair {

@@ -45,7 +45,7 @@ using fault_filter = int (*)(void* context, std::uint32_t code, detail::fault_in
 struct guard_settings {
     fault_filter filter;
     void* filter_context;
-    char* alternate_stack;           // null: faults are handled on the faulting stack
+    char* alternate_stack;  // null: faults are handled on the faulting stack
     std::size_t alternate_stack_size;
     // Report the C run-time's invalid-parameter checks during the call as
     // `execution_exception` 200 (where the run-time has such checks).

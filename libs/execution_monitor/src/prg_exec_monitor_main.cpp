@@ -16,7 +16,7 @@ constexpr char catch_system_errors_variable[] = "TARVIK_TEST_CATCH_SYSTEM_ERRORS
 constexpr char confirm_variable[] = "TARVIK_PRG_MON_CONFIRM";
 
 constexpr int exit_success = 0;
-constexpr int exit_failure = 1;          // cpp_main returned non-zero
+constexpr int exit_failure = 1;              // cpp_main returned non-zero
 constexpr int exit_exception_failure = 200;  // a failure was reported
 
 // An unset variable reads as the empty value; the comparison is exact.
@@ -50,8 +50,8 @@ int prg_exec_monitor_main(int (*cpp_main)(int argc, char** argv), int argc, char
         exit_code = exit_exception_failure;
     } catch (system_error const& e) {
         std::cout << "\n**** failed to initialize execution monitor."
-                  << "\n**** expression at fault: " << e.failed_expression << "\n**** error(" << e.error_number
-                  << "): " << std::strerror(e.error_number) << std::endl;
+                  << "\n**** expression at fault: " << e.failed_expression << "\n**** error("
+                  << e.error_number << "): " << std::strerror(e.error_number) << std::endl;
         exit_code = exit_exception_failure;
     }
 

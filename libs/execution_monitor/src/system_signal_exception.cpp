@@ -28,7 +28,8 @@ struct fault_row {
 constexpr fault_row fault_table[] = {
     {fault_codes::datatype_misalignment, execution_exception::system_fault, "data misalignment"},
     {fault_codes::breakpoint, execution_exception::system_fault, "breakpoint encountered"},
-    {fault_codes::in_page_error, execution_exception::fatal_system_fault, "access to a memory page that is not present"},
+    {fault_codes::in_page_error, execution_exception::fatal_system_fault,
+     "access to a memory page that is not present"},
     {fault_codes::illegal_instruction, execution_exception::fatal_system_fault, "illegal instruction"},
     {fault_codes::noncontinuable_exception, execution_exception::fatal_system_fault,
      "tried to continue execution after a non continuable exception occurred"},
@@ -40,7 +41,8 @@ constexpr fault_row fault_table[] = {
      "result of a floating-point operation cannot be represented exactly"},
     {fault_codes::flt_invalid_operation, execution_exception::system_fault, "floating point error"},
     {fault_codes::flt_overflow, execution_exception::system_fault,
-     "exponent of a floating-point operation is greater than the magnitude allowed by the corresponding type"},
+     "exponent of a floating-point operation is greater than the magnitude allowed by the corresponding "
+     "type"},
     {fault_codes::flt_stack_check, execution_exception::system_fault,
      "stack overflowed or underflowed as the result of a floating-point operation"},
     {fault_codes::flt_underflow, execution_exception::system_fault,
@@ -64,13 +66,15 @@ constexpr std::size_t unrecognized_text_size = 64;
 
 // The trace as numbered lines of addresses, when no stack-trace library can
 // name the frames: " 0# 0x00007F3A12C0B1E4\n". Returns the length written.
-std::size_t address_lines(void const* const* frames, std::size_t count, char* out, std::size_t capacity) noexcept {
+std::size_t address_lines(void const* const* frames, std::size_t count, char* out,
+                          std::size_t capacity) noexcept {
     std::size_t length = 0;
     out[0] = '\0';
     for (std::size_t i = 0; i < count && length + 1 < capacity; ++i) {
-        int const written = std::snprintf(out + length, capacity - length, "%s%zu# 0x%0*jX\n", i < 10 ? " " : "", i,
-                                          static_cast<int>(2 * sizeof(void*)),
-                                          static_cast<std::uintmax_t>(reinterpret_cast<std::uintptr_t>(frames[i])));
+        int const written =
+            std::snprintf(out + length, capacity - length, "%s%zu# 0x%0*jX\n", i < 10 ? " " : "", i,
+                          static_cast<int>(2 * sizeof(void*)),
+                          static_cast<std::uintmax_t>(reinterpret_cast<std::uintptr_t>(frames[i])));
         if (written < 0) break;
         length = std::min(length + static_cast<std::size_t>(written), capacity - 1);
     }
@@ -118,11 +122,13 @@ int system_signal_exception::filter(std::uint32_t code, fault_information const&
 
 void system_signal_exception::report() const {
     if (fault_code == fault_codes::access_violation) {
-        if (fault_address == nullptr) raise(*this, execution_exception::fatal_system_fault, "memory access violation");
+        if (fault_address == nullptr)
+            raise(*this, execution_exception::fatal_system_fault, "memory access violation");
         char text[access_violation_text_size];
-        std::snprintf(text, sizeof text, "memory access violation occurred at address 0x%08lx, while attempting to %s",
-                      static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(fault_address)),
-                      read_access ? " read inaccessible data" : " write to an inaccessible (or protected) address");
+        std::snprintf(
+            text, sizeof text, "memory access violation occurred at address 0x%08lx, while attempting to %s",
+            static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(fault_address)),
+            read_access ? " read inaccessible data" : " write to an inaccessible (or protected) address");
         raise(*this, execution_exception::fatal_system_fault, text);
     }
     for (fault_row const& row : fault_table) {
@@ -130,7 +136,8 @@ void system_signal_exception::report() const {
     }
     if (timed_out) report_failure(execution_exception::timeout_expired, "timeout while executing function");
     char text[unrecognized_text_size];
-    std::snprintf(text, sizeof text, "unrecognized exception. Id: 0x%08lx", static_cast<unsigned long>(fault_code));
+    std::snprintf(text, sizeof text, "unrecognized exception. Id: 0x%08lx",
+                  static_cast<unsigned long>(fault_code));
     raise(*this, execution_exception::system_fault, text);
 }
 

@@ -88,7 +88,8 @@ int status_descriptor() {
             std::string const link = std::string("/proc/self/fd/") + entry->d_name;
             ssize_t const length = readlink(link.c_str(), target, sizeof(target) - 1);
             std::string const name(target, length > 0 ? static_cast<std::size_t>(length) : 0);
-            if (name.size() > 7 && name.compare(name.size() - 7, 7, "/status") == 0) found = std::atoi(entry->d_name);
+            if (name.size() > 7 && name.compare(name.size() - 7, 7, "/status") == 0)
+                found = std::atoi(entry->d_name);
         }
         closedir(dir);
     }
@@ -165,8 +166,9 @@ TEST(FaultFilter, AutoStartWithoutAConfiguredDebuggerStillRecordsTheFault) {
     tarvik::execution_monitor monitor;
     monitor.auto_start_debugger = true;
     tarvik::detail::system_signal_exception record(&monitor);
-    EXPECT_EQ(record.filter(tarvik::detail::fault_codes::access_violation, tarvik::detail::fault_information{}),
-              tarvik::detail::execute_handler);
+    EXPECT_EQ(
+        record.filter(tarvik::detail::fault_codes::access_violation, tarvik::detail::fault_information{}),
+        tarvik::detail::execute_handler);
     EXPECT_TRUE(monitor.catch_system_errors);
 }
 

@@ -15,13 +15,26 @@ TEST(DebuggerCommand, AcceptsAtMostTwoIntegerConversionsAndPercentSigns) {
         char const* format;
         bool valid;
     };
-    for (row const& r : {row{"gdb -p %d", true}, row{"dbg %d %d", true}, row{"dbg %i %u %%", true},
-                         row{"dbg %x %X", true}, row{"dbg %-8d %08o", true}, row{"100%% plain", true},
-                         row{"dbg %d %d %d", false}, row{"dbg %s", false}, row{"dbg %ld %lx", true},
-                         row{"dbg %lld", false}, row{"dbg %hd", false}, row{"dbg %l", false},
-                         row{"dbg %.2d", false}, row{"dbg %n", false}, row{"dbg %", false},
-                         row{"dbg %*d", false}, row{"dbg %199d", true}, row{"dbg %200d", false},
-                         row{"dbg %2147483647d", false}, row{"dbg %-0000000000000000000000000000009999999999d", false}}) {
+    for (row const& r : {row{"gdb -p %d", true},
+                         row{"dbg %d %d", true},
+                         row{"dbg %i %u %%", true},
+                         row{"dbg %x %X", true},
+                         row{"dbg %-8d %08o", true},
+                         row{"100%% plain", true},
+                         row{"dbg %d %d %d", false},
+                         row{"dbg %s", false},
+                         row{"dbg %ld %lx", true},
+                         row{"dbg %lld", false},
+                         row{"dbg %hd", false},
+                         row{"dbg %l", false},
+                         row{"dbg %.2d", false},
+                         row{"dbg %n", false},
+                         row{"dbg %", false},
+                         row{"dbg %*d", false},
+                         row{"dbg %199d", true},
+                         row{"dbg %200d", false},
+                         row{"dbg %2147483647d", false},
+                         row{"dbg %-0000000000000000000000000000009999999999d", false}}) {
         EXPECT_EQ(is_valid_debugger_format(r.format), r.valid) << r.format;
     }
     EXPECT_FALSE(is_valid_debugger_format(nullptr));

@@ -14,7 +14,8 @@ using tarvik::execution_exception;
 using tarvik::unit_test::const_string;
 
 TEST(ExecutionException, EmptyMessageReadsAsTheGenericText) {
-    execution_exception const e(execution_exception::cpp_exception, const_string(), execution_exception::location());
+    execution_exception const e(execution_exception::cpp_exception, const_string(),
+                                execution_exception::location());
     EXPECT_EQ(e.what(), "uncaught exception, system error or abort requested");
     EXPECT_EQ(e.code(), 205);
 }

@@ -146,7 +146,8 @@ TEST(ExecutionMonitor, CallingAnEmptyFunctionFailsWithTheWrapperText) {
         text = e.what().str();
     }
     EXPECT_EQ(text.rfind("Throw location unknown (consider using TARVIK_THROW_EXCEPTION)\n", 0), 0u) << text;
-    EXPECT_NE(text.find("\nstd::exception::what: call to empty tarvik::function\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nstd::exception::what: call to empty tarvik::function\n"), std::string::npos)
+        << text;
 }
 
 TEST(ExecutionMonitor, VexecuteReturnsNormallyOrOnAbort) {
@@ -250,7 +251,8 @@ TEST(ExecutionMonitor, RunsOnSeveralThreadsKeepTheirOwnTexts) {
             try {
                 monitor.execute([id]() -> int { throw std::runtime_error("thread " + std::to_string(id)); });
             } catch (execution_exception const& e) {
-                if (e.what().str() != "std::runtime_error: thread " + std::to_string(id)) *seen = e.what().str();
+                if (e.what().str() != "std::runtime_error: thread " + std::to_string(id))
+                    *seen = e.what().str();
             }
         }
     };

@@ -29,29 +29,30 @@ TEST(FaultRuns, EachFaultKindIsReportedWithItsKindAndText) {
     TARVIK_SKIP_UNDER_EMULATOR();
     child_result const c = run_scenario("table");
     EXPECT_EQ(c.exit_code, 0) << c.err;
-    EXPECT_EQ(c.out_lines(),
-              (lines{
-                  "225 memory access violation occurred at address 0x00000010, while attempting to  write to an "
-                  "inaccessible (or protected) address",
-                  "225 memory access violation",
-                  c.out_lines().size() > 2 ? c.out_lines()[2] : "",  // address varies: checked below
-                  "210 integer divide by zero",
-                  "210 integer overflow",
-                  "210 integer overflow",
-                  "225 illegal instruction",
-                  "225 tried to execute an instruction whose operation is not allowed in the current machine mode",
-                  "210 breakpoint encountered",
-                  "210 unrecognized exception. Id: 0x80000004",
-                  "225 access to a memory page that is not present",
-                  "225 stack overflow",
-                  "210 floating point divide by zero",
-                  "210 operand of floating point operation is denormal",
-                  "210 exponent of a floating-point operation is greater than the magnitude allowed by the "
-                  "corresponding type",
-                  "210 floating point error",
-                  "returned 1",
-                  "state restored",
-              }));
+    EXPECT_EQ(
+        c.out_lines(),
+        (lines{
+            "225 memory access violation occurred at address 0x00000010, while attempting to  write to an "
+            "inaccessible (or protected) address",
+            "225 memory access violation",
+            c.out_lines().size() > 2 ? c.out_lines()[2] : "",  // address varies: checked below
+            "210 integer divide by zero",
+            "210 integer overflow",
+            "210 integer overflow",
+            "225 illegal instruction",
+            "225 tried to execute an instruction whose operation is not allowed in the current machine mode",
+            "210 breakpoint encountered",
+            "210 unrecognized exception. Id: 0x80000004",
+            "225 access to a memory page that is not present",
+            "225 stack overflow",
+            "210 floating point divide by zero",
+            "210 operand of floating point operation is denormal",
+            "210 exponent of a floating-point operation is greater than the magnitude allowed by the "
+            "corresponding type",
+            "210 floating point error",
+            "returned 1",
+            "state restored",
+        }));
     ASSERT_GT(c.out_lines().size(), 2u);
     std::string const read_only = c.out_lines()[2];
     EXPECT_EQ(read_only.rfind("225 memory access violation occurred at address 0x", 0), 0u) << read_only;
@@ -91,15 +92,15 @@ TEST(FaultRuns, AttachedTracesWithoutAStackTraceLibraryShowAddresses) {
 
 // One scenario of the fault runner: how its process ends and what it prints.
 struct fault_run {
-    char const* name;                        // the test's name
-    char const* scenario;                    // the runner's argument
-    int exit_code;                           // the exit status, or -1 when a signal ends it
-    int signal;                              // the signal that ends it, or 0
-    lines out;                               // standard output, line by line
-    bool needs_processor_traps;              // traps or ptrace that an emulator does not offer
-    bool names_debugger = false;             // the test debugger as the runner's second argument
-    bool auto_debugger = false;              // the test debugger as the configured debugger
-    char const* err_contains = nullptr;      // a text that standard error holds
+    char const* name;                    // the test's name
+    char const* scenario;                // the runner's argument
+    int exit_code;                       // the exit status, or -1 when a signal ends it
+    int signal;                          // the signal that ends it, or 0
+    lines out;                           // standard output, line by line
+    bool needs_processor_traps;          // traps or ptrace that an emulator does not offer
+    bool names_debugger = false;         // the test debugger as the runner's second argument
+    bool auto_debugger = false;          // the test debugger as the configured debugger
+    char const* err_contains = nullptr;  // a text that standard error holds
 };
 
 std::string const access_violation_at_16 =
@@ -107,33 +108,83 @@ std::string const access_violation_at_16 =
     "inaccessible (or protected) address";
 
 std::vector<fault_run> const fault_runs = {
-    {"AThousandFaultsInARowLeaveTheProcessStateAsItWas", "repeat", 0, 0,
-     {"1000 faults reported", "state restored"}, false},
-    {"FloatingPointTrapsWithoutSystemErrorsLeaveAccessViolationsAlone", "fp_only", -1, SIGSEGV,
-     {"210 floating point divide by zero"}, true},
+    {"AThousandFaultsInARowLeaveTheProcessStateAsItWas",
+     "repeat",
+     0,
+     0,
+     {"1000 faults reported", "state restored"},
+     false},
+    {"FloatingPointTrapsWithoutSystemErrorsLeaveAccessViolationsAlone",
+     "fp_only",
+     -1,
+     SIGSEGV,
+     {"210 floating point divide by zero"},
+     true},
     {"ADeclinedBreakpointEndsTheProcessInsteadOfBeingSkipped", "declined_breakpoint", -1, SIGTRAP, {}, false},
-    {"AnIgnoredSignalSentByAProcessLeavesTheRunCatchingFaults", "ignored_signal_sent", 0, 0,
-     {"210 breakpoint encountered", "state restored"}, false},
-    {"ADeclinedFaultGoesToTheHandlerInstalledBefore", "previous_handler", 42, 0,
-     {"210 floating point divide by zero"}, true},
-    {"AnInnerRunThatDeclinesLeavesTheFaultToTheOuterRun", "nested", 0, 0,
-     {"225 memory access violation", "state restored"}, false},
-    {"UnderADebuggerTheMonitorLeavesFaultsToIt", "under_debugger", 0, 0,
+    {"AnIgnoredSignalSentByAProcessLeavesTheRunCatchingFaults",
+     "ignored_signal_sent",
+     0,
+     0,
+     {"210 breakpoint encountered", "state restored"},
+     false},
+    {"ADeclinedFaultGoesToTheHandlerInstalledBefore",
+     "previous_handler",
+     42,
+     0,
+     {"210 floating point divide by zero"},
+     true},
+    {"AnInnerRunThatDeclinesLeavesTheFaultToTheOuterRun",
+     "nested",
+     0,
+     0,
+     {"225 memory access violation", "state restored"},
+     false},
+    {"UnderADebuggerTheMonitorLeavesFaultsToIt",
+     "under_debugger",
+     0,
+     0,
      {"under_debugger: 1", "attach_debugger: 0", "after break", "returned 3", "catch_system_errors: 0",
       "under_debugger: 0", "state restored"},
-     true, true},
+     true,
+     true},
     // The debugger attaches, then the fault runs again under it; the test
     // debugger detaches at once, so the fault ends the process.
-    {"AutoStartedDebuggerTakesOverTheFault", "auto_debugger", -1, SIGSEGV, {}, true, false, true,
+    {"AutoStartedDebuggerTakesOverTheFault",
+     "auto_debugger",
+     -1,
+     SIGSEGV,
+     {},
+     true,
+     false,
+     true,
      "test_debugger: attached to"},
-    {"AutoStartedDebuggerTakesOverABreakpoint", "auto_debugger_breakpoint", -1, SIGTRAP, {}, true, false, true,
+    {"AutoStartedDebuggerTakesOverABreakpoint",
+     "auto_debugger_breakpoint",
+     -1,
+     SIGTRAP,
+     {},
+     true,
+     false,
+     true,
      "test_debugger: attached to"},
-    {"WithoutTheAlternateStackFaultsAreStillReported", "no_alternate_stack", 0, 0,
-     {access_violation_at_16, "210 integer divide by zero", "state restored"}, false},
-    {"WithoutTheAlternateStackAStackOverflowEndsTheProcess", "no_alternate_stack_overflow", -1, SIGSEGV, {},
+    {"WithoutTheAlternateStackFaultsAreStillReported",
+     "no_alternate_stack",
+     0,
+     0,
+     {access_violation_at_16, "210 integer divide by zero", "state restored"},
      false},
-    {"AFaultEndsTheRunOfItsOwnThreadOnly", "faults_on_two_threads", 0, 0,
-     {"first thread: returned 7", "second thread: " + access_violation_at_16, "state restored"}, false},
+    {"WithoutTheAlternateStackAStackOverflowEndsTheProcess",
+     "no_alternate_stack_overflow",
+     -1,
+     SIGSEGV,
+     {},
+     false},
+    {"AFaultEndsTheRunOfItsOwnThreadOnly",
+     "faults_on_two_threads",
+     0,
+     0,
+     {"first thread: returned 7", "second thread: " + access_violation_at_16, "state restored"},
+     false},
     {"AFaultOnAThreadWithoutARunEndsTheProcess", "fault_outside_runs", -1, SIGSEGV, {"run active"}, false},
 };
 

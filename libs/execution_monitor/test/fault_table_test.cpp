@@ -42,17 +42,22 @@ TEST(FaultTable, EachCodeHasItsKindAndText) {
         {codes::access_violation, 225, "memory access violation"},
         {codes::in_page_error, 225, "access to a memory page that is not present"},
         {codes::illegal_instruction, 225, "illegal instruction"},
-        {codes::noncontinuable_exception, 225, "tried to continue execution after a non continuable exception occurred"},
+        {codes::noncontinuable_exception, 225,
+         "tried to continue execution after a non continuable exception occurred"},
         {codes::array_bounds_exceeded, 210, "array bounds exceeded"},
         {codes::flt_denormal_operand, 210, "operand of floating point operation is denormal"},
         {codes::flt_divide_by_zero, 210, "floating point divide by zero"},
-        {codes::flt_inexact_result, 210, "result of a floating-point operation cannot be represented exactly"},
+        {codes::flt_inexact_result, 210,
+         "result of a floating-point operation cannot be represented exactly"},
         {codes::flt_invalid_operation, 210, "floating point error"},
         {codes::flt_overflow, 210,
-         "exponent of a floating-point operation is greater than the magnitude allowed by the corresponding type"},
-        {codes::flt_stack_check, 210, "stack overflowed or underflowed as the result of a floating-point operation"},
+         "exponent of a floating-point operation is greater than the magnitude allowed by the corresponding "
+         "type"},
+        {codes::flt_stack_check, 210,
+         "stack overflowed or underflowed as the result of a floating-point operation"},
         {codes::flt_underflow, 210,
-         "exponent of a floating-point operation is less than the magnitude allowed by the corresponding type"},
+         "exponent of a floating-point operation is less than the magnitude allowed by the corresponding "
+         "type"},
         {codes::int_divide_by_zero, 210, "integer divide by zero"},
         {codes::int_overflow, 210, "integer overflow"},
         {codes::privileged_instruction, 225,
@@ -81,7 +86,8 @@ TEST(FaultTable, AccessViolationWithAddressNamesAddressAndDirection) {
               "inaccessible (or protected) address");
     record.read_access = true;
     EXPECT_EQ(report_of(record).text,
-              "memory access violation occurred at address 0x00000010, while attempting to  read inaccessible data");
+              "memory access violation occurred at address 0x00000010, while attempting to  read "
+              "inaccessible data");
 }
 
 TEST(FaultTable, ATimeoutRecordReportsTheTimeout) {

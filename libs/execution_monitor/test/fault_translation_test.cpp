@@ -90,7 +90,8 @@ TEST(FaultTranslation, AFaultNextToTheStackPointerIsAStackOverflow) {
     signal_fault f = fault(SIGSEGV, SEGV_MAPERR);
     f.stack_pointer = 0xbff10000;
     tarvik::detail::fault_information details;
-    for (std::uintptr_t address : {f.stack_pointer - 8, f.stack_pointer, f.stack_pointer - stack_overflow_reach}) {
+    for (std::uintptr_t address :
+         {f.stack_pointer - 8, f.stack_pointer, f.stack_pointer - stack_overflow_reach}) {
         f.address = address;
         EXPECT_EQ(translate_fault(f, &details), codes::stack_overflow);
     }

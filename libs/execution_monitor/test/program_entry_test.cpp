@@ -38,8 +38,8 @@ TEST(ProgramEntry, SuccessConfirmsOnStandardErrorUnlessTheVariableIsExactlyNo) {
         std::optional<std::string> confirm;
         lines err;
     };
-    for (row const& r : {row{std::nullopt, {"no errors detected"}}, row{"no", {}}, row{"NO", {"no errors detected"}},
-                         row{"0", {"no errors detected"}}}) {
+    for (row const& r : {row{std::nullopt, {"no errors detected"}}, row{"no", {}},
+                         row{"NO", {"no errors detected"}}, row{"0", {"no errors detected"}}}) {
         child_result const c = run_program("return0", {{"TARVIK_PRG_MON_CONFIRM", r.confirm}});
         EXPECT_EQ(c.exit_code, 0);
         EXPECT_EQ(c.out, "");
@@ -56,9 +56,7 @@ TEST(ProgramEntry, NonZeroResultIsReportedWithExitCodeOne) {
     }
 }
 
-TEST(ProgramEntry, ArgvReachesCppMainUnchanged) {
-    EXPECT_EQ(run_program("same_argv").exit_code, 0);
-}
+TEST(ProgramEntry, ArgvReachesCppMainUnchanged) { EXPECT_EQ(run_program("same_argv").exit_code, 0); }
 
 TEST(ProgramEntry, FailuresAreReportedOnStandardOutputWithExitCode200) {
     TARVIK_SKIP_UNDER_EMULATOR();
@@ -120,7 +118,8 @@ TEST(ProgramEntry, AMonitorThatCannotPrepareItsRunIsReportedAsSuch) {
                                     "**** expression at fault: sigaltstack", error_line}));
     EXPECT_EQ(c.err_lines(), lines{errors_line});
     // Without system-error catching nothing needs preparing.
-    EXPECT_EQ(run_program("return0", {{"TARVIK_TEST_CATCH_SYSTEM_ERRORS", "no"}}, {"inside_alternate_stack"}).exit_code,
+    EXPECT_EQ(run_program("return0", {{"TARVIK_TEST_CATCH_SYSTEM_ERRORS", "no"}}, {"inside_alternate_stack"})
+                  .exit_code,
               0);
 }
 

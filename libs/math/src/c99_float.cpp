@@ -20,13 +20,13 @@ namespace d = tarvik::math::detail;
 extern "C" {
 
 float tarvik_acoshf(float x) {
-  return d::narrow_to_float(d::acosh_core<d::platform_log1p>(static_cast<double>(x)));
+    return d::narrow_to_float(d::acosh_core<d::platform_log1p>(static_cast<double>(x)));
 }
 float tarvik_asinhf(float x) {
-  return d::narrow_to_float(d::asinh_core<d::platform_log1p>(static_cast<double>(x)));
+    return d::narrow_to_float(d::asinh_core<d::platform_log1p>(static_cast<double>(x)));
 }
 float tarvik_atanhf(float x) {
-  return d::narrow_to_float(d::atanh_core<d::platform_log1p>(static_cast<double>(x)));
+    return d::narrow_to_float(d::atanh_core<d::platform_log1p>(static_cast<double>(x)));
 }
 // The cube root of a float stays inside the float range: no check.
 float tarvik_cbrtf(float x) { return static_cast<float>(d::cbrt_of(static_cast<double>(x))); }
@@ -40,9 +40,9 @@ float tarvik_hypotf(float x, float y) { return d::hypot_of(x, y); }
 float tarvik_lgammaf(float x) { return d::narrow_to_float(d::lgamma_core(static_cast<double>(x))); }
 long long tarvik_llroundf(float x) { return d::round_to_integer<long long>(x); }
 float tarvik_log1pf(float x) {
-  float result;
-  if (d::log1p_out_of_domain(x, result)) return result;
-  return std::log1p(x);
+    float result;
+    if (d::log1p_out_of_domain(x, result)) return result;
+    return std::log1p(x);
 }
 long tarvik_lroundf(float x) { return d::round_to_integer<long>(x); }
 float tarvik_nextafterf(float x, float y) { return d::next_toward(x, y); }

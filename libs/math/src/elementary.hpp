@@ -19,33 +19,36 @@ namespace tarvik::math::detail {
 // x with y's sign bit: x with its sign bit inverted when the two differ, a
 // pure bit operation (NaNs, zeros and infinities included). For float and
 // double it is done on the representation without a branch.
-template <class T> T copy_sign(T x, T y) noexcept {
-  if constexpr (std::is_same_v<T, long double>) {
-    return sign_bit(x) != sign_bit(y) ? -x : x;  // x87 negation flips only the sign
-  } else {
-    using U = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
-    constexpr U sign = U{1} << (sizeof(T) * 8 - 1);
-    U ux, uy;
-    std::memcpy(&ux, &x, sizeof ux);
-    std::memcpy(&uy, &y, sizeof uy);
-    ux = (ux & ~sign) | (uy & sign);
-    T r;
-    std::memcpy(&r, &ux, sizeof r);
-    return r;
-  }
+template <class T>
+T copy_sign(T x, T y) noexcept {
+    if constexpr (std::is_same_v<T, long double>) {
+        return sign_bit(x) != sign_bit(y) ? -x : x;  // x87 negation flips only the sign
+    } else {
+        using U = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
+        constexpr U sign = U{1} << (sizeof(T) * 8 - 1);
+        U ux, uy;
+        std::memcpy(&ux, &x, sizeof ux);
+        std::memcpy(&uy, &y, sizeof uy);
+        ux = (ux & ~sign) | (uy & sign);
+        T r;
+        std::memcpy(&r, &ux, sizeof r);
+        return r;
+    }
 }
 
 // A NaN yields the other argument; equal arguments yield x.
-template <class T> T max_of(T x, T y) noexcept {
-  if (is_nan_bits(x)) return y;
-  if (is_nan_bits(y)) return x;
-  return x < y ? y : x;
+template <class T>
+T max_of(T x, T y) noexcept {
+    if (is_nan_bits(x)) return y;
+    if (is_nan_bits(y)) return x;
+    return x < y ? y : x;
 }
 
-template <class T> T min_of(T x, T y) noexcept {
-  if (is_nan_bits(x)) return y;
-  if (is_nan_bits(y)) return x;
-  return x > y ? y : x;
+template <class T>
+T min_of(T x, T y) noexcept {
+    if (is_nan_bits(x)) return y;
+    if (is_nan_bits(y)) return x;
+    return x > y ? y : x;
 }
 
 // sqrt(x^2 + y^2) as a * sqrt(1 + (b/a)^2) with a >= b, so that no square of
@@ -59,37 +62,42 @@ template <class T> T min_of(T x, T y) noexcept {
 // [0.5, 1)), the quotient keeps its remainder, 1 + (b/a)^2 and its root are
 // formed with exact products and a residual correction, and the product by
 // a is exact before the final sum.
-template <class T> T hypot_of(T x, T y) noexcept {
-  T a = std::fabs(x);
-  T b = std::fabs(y);
-  constexpr T inf = std::numeric_limits<T>::infinity();
-  if (a == inf || b == inf) return overflow_error<T>(false);
-  if (b > a) { const T t = a; a = b; b = t; }  // with a NaN no swap happens
-  if (a * std::numeric_limits<T>::epsilon() >= b) return a;  // b below a's last bit
-  if constexpr (std::is_same_v<T, float>) {
-    const float rat = b / a;
-    return a * static_cast<float>(std::sqrt(static_cast<double>(1 + rat * rat)));
-  } else {
-    if (is_nan_bits(a) || is_nan_bits(b)) return a + b;
-    int e = 0;
-    const T as = std::frexp(a, &e);     // a = as 2^e, as in [0.5, 1)
-    const T bs = std::ldexp(b, -e);     // exact: b >= a epsilon stays normal
-    const T rat = bs / as;
-    const pair<T> ra = two_product(rat, as);
-    const T rat_lo = ((bs - ra.hi) - ra.lo) / as;  // b/a = rat + rat_lo
-    const pair<T> sq = two_product(rat, rat);
-    const pair<T> sum = fast_two_sum(T(1), sq.hi);  // 1 + (b/a)^2 = sum.hi + sum_lo
-    const T sum_lo = sum.lo + (sq.lo + 2 * rat * rat_lo);
-    const pair<T> root = sqrt_of_pair(sum.hi, sum_lo);
-    const pair<T> prod = two_product(as, root.hi);
-    const T scaled = prod.hi + (prod.lo + as * root.lo);
-    // One rounding, also into the subnormals; an overflow here is silent, as
-    // promised, so ldexp's own report is taken back.
-    const int saved = errno;
-    const T r = std::ldexp(scaled, e);
-    errno = saved;
-    return r;
-  }
+template <class T>
+T hypot_of(T x, T y) noexcept {
+    T a = std::fabs(x);
+    T b = std::fabs(y);
+    constexpr T inf = std::numeric_limits<T>::infinity();
+    if (a == inf || b == inf) return overflow_error<T>(false);
+    if (b > a) {
+        const T t = a;
+        a = b;
+        b = t;
+    }                                                          // with a NaN no swap happens
+    if (a * std::numeric_limits<T>::epsilon() >= b) return a;  // b below a's last bit
+    if constexpr (std::is_same_v<T, float>) {
+        const float rat = b / a;
+        return a * static_cast<float>(std::sqrt(static_cast<double>(1 + rat * rat)));
+    } else {
+        if (is_nan_bits(a) || is_nan_bits(b)) return a + b;
+        int e = 0;
+        const T as = std::frexp(a, &e);  // a = as 2^e, as in [0.5, 1)
+        const T bs = std::ldexp(b, -e);  // exact: b >= a epsilon stays normal
+        const T rat = bs / as;
+        const pair<T> ra = two_product(rat, as);
+        const T rat_lo = ((bs - ra.hi) - ra.lo) / as;  // b/a = rat + rat_lo
+        const pair<T> sq = two_product(rat, rat);
+        const pair<T> sum = fast_two_sum(T(1), sq.hi);  // 1 + (b/a)^2 = sum.hi + sum_lo
+        const T sum_lo = sum.lo + (sq.lo + 2 * rat * rat_lo);
+        const pair<T> root = sqrt_of_pair(sum.hi, sum_lo);
+        const pair<T> prod = two_product(as, root.hi);
+        const T scaled = prod.hi + (prod.lo + as * root.lo);
+        // One rounding, also into the subnormals; an overflow here is silent, as
+        // promised, so ldexp's own report is taken back.
+        const int saved = errno;
+        const T r = std::ldexp(scaled, e);
+        errno = saved;
+        return r;
+    }
 }
 
 // Cube root: a polynomial first guess on the mantissa, scaled by the exact
@@ -97,68 +105,72 @@ template <class T> T hypot_of(T x, T y) noexcept {
 // step is below the tolerance, then corrected once by Newton's step on the
 // exactly formed residual g^3 - x (Halley's last factor carries the
 // rounding of g^3 and of its quotient; the residual does not).
-template <class T> T cbrt_of(T x) noexcept {
-  constexpr T inf = std::numeric_limits<T>::infinity();
-  if (x == 0 || std::fabs(x) == inf) return x;
-  if (is_nan_bits(x)) return domain_error<T>();
-  T sign = 1;
-  if (x < 0) { sign = -1; x = -x; }
-  // Near the bottom of the range g^3 and the residual's low parts would be
-  // subnormal and lose their bits. Work on x * 2^126 and divide the root by
-  // 2^42 (exact scalings).
-  T unscale = 1;
-  if (x < limits<T>::min_normal * T(0x1p126)) {
-    x *= T(0x1p126);
-    unscale = T(0x1p-42);
-  }
+template <class T>
+T cbrt_of(T x) noexcept {
+    constexpr T inf = std::numeric_limits<T>::infinity();
+    if (x == 0 || std::fabs(x) == inf) return x;
+    if (is_nan_bits(x)) return domain_error<T>();
+    T sign = 1;
+    if (x < 0) {
+        sign = -1;
+        x = -x;
+    }
+    // Near the bottom of the range g^3 and the residual's low parts would be
+    // subnormal and lose their bits. Work on x * 2^126 and divide the root by
+    // 2^42 (exact scalings).
+    T unscale = 1;
+    if (x < limits<T>::min_normal * T(0x1p126)) {
+        x *= T(0x1p126);
+        unscale = T(0x1p-42);
+    }
 
-  int e = 0;
-  const T m = std::frexp(x, &e);  // m in [0.5, 1)
-  // Minimax guess for cbrt(m) on [0.5, 1), lowest order first.
-  constexpr T c0 = 0.37568269008611815, c1 = 1.3304968705558025, c2 = -1.4897101632445036,
-              c3 = 1.2875573098219835, c4 = -0.6398703759826468, c5 = 0.13584489959258636;
-  const T m2 = m * m;
-  T g = ((c2 + c4 * m2) * m2 + ((c5 * m2 + c3) * m2 + c1) * m) + c0;
+    int e = 0;
+    const T m = std::frexp(x, &e);  // m in [0.5, 1)
+    // Minimax guess for cbrt(m) on [0.5, 1), lowest order first.
+    constexpr T c0 = 0.37568269008611815, c1 = 1.3304968705558025, c2 = -1.4897101632445036,
+                c3 = 1.2875573098219835, c4 = -0.6398703759826468, c5 = 0.13584489959258636;
+    const T m2 = m * m;
+    T g = ((c2 + c4 * m2) * m2 + ((c5 * m2 + c3) * m2 + c1) * m) + c0;
 
-  // cbrt(2^e) = 2^(e/3) * 2^((e mod 3)/3), both signed like e.
-  constexpr double cbrt_two_powers_double[5] = {0.6299605249474366, 0.7937005259840998, 1.0,
-                                                1.2599210498948732, 1.5874010519681996};
-  constexpr long double cbrt_two_powers_long_double[5] = {
-      0.629960524947436582383542L, 0.793700525984099737375852L, 1.0L,
-      1.259921049894873164767211L, 1.587401051968199474751706L};
-  const T* cbrt_two_powers;
-  if constexpr (std::is_same_v<T, long double>) {
-    cbrt_two_powers = cbrt_two_powers_long_double;
-  } else {
-    cbrt_two_powers = cbrt_two_powers_double;
-  }
-  g = std::scalbn(g, e / 3);  // exact scaling
-  g *= cbrt_two_powers[e % 3 + 2];
+    // cbrt(2^e) = 2^(e/3) * 2^((e mod 3)/3), both signed like e.
+    constexpr double cbrt_two_powers_double[5] = {0.6299605249474366, 0.7937005259840998, 1.0,
+                                                  1.2599210498948732, 1.5874010519681996};
+    constexpr long double cbrt_two_powers_long_double[5] = {
+        0.629960524947436582383542L, 0.793700525984099737375852L, 1.0L, 1.259921049894873164767211L,
+        1.587401051968199474751706L};
+    const T* cbrt_two_powers;
+    if constexpr (std::is_same_v<T, long double>) {
+        cbrt_two_powers = cbrt_two_powers_long_double;
+    } else {
+        cbrt_two_powers = cbrt_two_powers_double;
+    }
+    g = std::scalbn(g, e / 3);  // exact scaling
+    g *= cbrt_two_powers[e % 3 + 2];
 
-  // Halley's iteration triples the correct bits: once a step is within the
-  // tolerance, the next one is exact to rounding.
-  constexpr T tolerance = std::is_same_v<T, long double> ? T(0x1p-22) : T(0x1p-19);
-  constexpr int top_exponent = std::numeric_limits<T>::max_exponent - 3;
-  if (e < top_exponent) {
-    T d;
-    do {  // Halley's iteration in product form
-      const T g3 = g * (g * g);
-      d = (g3 + 2 * x) / (2 * g3 + x);
-      g *= d;
-    } while (std::fabs(1 - d) > tolerance);
-    const pair<T> g2 = two_product(g, g);
-    const pair<T> g3 = two_product(g2.hi, g);
-    const T residual = ((g3.hi - x) + g3.lo) + g2.lo * g;
-    g -= residual / (3 * g2.hi);
-  } else {
-    T d;
-    do {  // near the top of the range g^3 would overflow: avoid forming it
-      const T g2 = g * g;
-      d = (g2 - x / g) / (x / g2 + 2 * g);
-      g -= d;
-    } while (g * tolerance < std::fabs(d));
-  }
-  return sign * (g * unscale);
+    // Halley's iteration triples the correct bits: once a step is within the
+    // tolerance, the next one is exact to rounding.
+    constexpr T tolerance = std::is_same_v<T, long double> ? T(0x1p-22) : T(0x1p-19);
+    constexpr int top_exponent = std::numeric_limits<T>::max_exponent - 3;
+    if (e < top_exponent) {
+        T d;
+        do {  // Halley's iteration in product form
+            const T g3 = g * (g * g);
+            d = (g3 + 2 * x) / (2 * g3 + x);
+            g *= d;
+        } while (std::fabs(1 - d) > tolerance);
+        const pair<T> g2 = two_product(g, g);
+        const pair<T> g3 = two_product(g2.hi, g);
+        const T residual = ((g3.hi - x) + g3.lo) + g2.lo * g;
+        g -= residual / (3 * g2.hi);
+    } else {
+        T d;
+        do {  // near the top of the range g^3 would overflow: avoid forming it
+            const T g2 = g * g;
+            d = (g2 - x / g) / (x / g2 + 2 * g);
+            g -= d;
+        } while (g * tolerance < std::fabs(d));
+    }
+    return sign * (g * unscale);
 }
 
 }  // namespace tarvik::math::detail

@@ -30,46 +30,49 @@ inline constexpr double erfc_y_15_25 = 0.50672817230224609375;   // [1.5, 2.5), 
 inline constexpr double erfc_y_25_45 = 0.5405750274658203125;    // [2.5, 4.5), t = z - 3.5
 inline constexpr double erfc_y_45_up = 0.5579090118408203125;    // [4.5, limit), t = 1/z
 
-template <class T> struct erf_coefficients;
+template <class T>
+struct erf_coefficients;
 
-template <> struct erf_coefficients<double> {
-  // 2/sqrt(pi) as 1.125 plus a correction, for tiny arguments.
-  static constexpr double tiny_factor = 1.125;
-  static constexpr double tiny_correction = 0.0033791670955125737;
-  // Beyond these erf is 1 and erfc 0. The erf limit is the single precision
-  // 5.8f (5.800000190734863): arguments between 5.8 and 5.8f still take the
-  // last interval.
-  static constexpr double erf_upper_limit = static_cast<double>(5.8f);
-  static constexpr double erfc_upper_limit = 28;
-  static constexpr const auto& p_0_05 = fitted::erf_0_05_p;
-  static constexpr const auto& q_0_05 = fitted::erf_0_05_q;
-  static constexpr const auto& p_05_15 = fitted::erfc_05_15_p;
-  static constexpr const auto& q_05_15 = fitted::erfc_05_15_q;
-  static constexpr const auto& p_15_25 = fitted::erfc_15_25_p;
-  static constexpr const auto& q_15_25 = fitted::erfc_15_25_q;
-  static constexpr const auto& p_25_45 = fitted::erfc_25_45_p;
-  static constexpr const auto& q_25_45 = fitted::erfc_25_45_q;
-  static constexpr const auto& p_45_up = fitted::erfc_45_up_p;
-  static constexpr const auto& q_45_up = fitted::erfc_45_up_q;
+template <>
+struct erf_coefficients<double> {
+    // 2/sqrt(pi) as 1.125 plus a correction, for tiny arguments.
+    static constexpr double tiny_factor = 1.125;
+    static constexpr double tiny_correction = 0.0033791670955125737;
+    // Beyond these erf is 1 and erfc 0. The erf limit is the single precision
+    // 5.8f (5.800000190734863): arguments between 5.8 and 5.8f still take the
+    // last interval.
+    static constexpr double erf_upper_limit = static_cast<double>(5.8f);
+    static constexpr double erfc_upper_limit = 28;
+    static constexpr const auto& p_0_05 = fitted::erf_0_05_p;
+    static constexpr const auto& q_0_05 = fitted::erf_0_05_q;
+    static constexpr const auto& p_05_15 = fitted::erfc_05_15_p;
+    static constexpr const auto& q_05_15 = fitted::erfc_05_15_q;
+    static constexpr const auto& p_15_25 = fitted::erfc_15_25_p;
+    static constexpr const auto& q_15_25 = fitted::erfc_15_25_q;
+    static constexpr const auto& p_25_45 = fitted::erfc_25_45_p;
+    static constexpr const auto& q_25_45 = fitted::erfc_25_45_q;
+    static constexpr const auto& p_45_up = fitted::erfc_45_up_p;
+    static constexpr const auto& q_45_up = fitted::erfc_45_up_q;
 };
 
-template <> struct erf_coefficients<long double> {
-  static constexpr long double tiny_factor = 1.125L;
-  static constexpr long double tiny_correction = 0.00337916709551257389615890312154517169L;
-  // erfc(6.625) is below 2^-66: 1 - erfc rounds to 1. erfc(107) is below
-  // half the smallest subnormal long double.
-  static constexpr long double erf_upper_limit = 6.625L;
-  static constexpr long double erfc_upper_limit = 107;
-  static constexpr const auto& p_0_05 = fitted_long_double::erf_0_05_p;
-  static constexpr const auto& q_0_05 = fitted_long_double::erf_0_05_q;
-  static constexpr const auto& p_05_15 = fitted_long_double::erfc_05_15_p;
-  static constexpr const auto& q_05_15 = fitted_long_double::erfc_05_15_q;
-  static constexpr const auto& p_15_25 = fitted_long_double::erfc_15_25_p;
-  static constexpr const auto& q_15_25 = fitted_long_double::erfc_15_25_q;
-  static constexpr const auto& p_25_45 = fitted_long_double::erfc_25_45_p;
-  static constexpr const auto& q_25_45 = fitted_long_double::erfc_25_45_q;
-  static constexpr const auto& p_45_up = fitted_long_double::erfc_45_up_p;
-  static constexpr const auto& q_45_up = fitted_long_double::erfc_45_up_q;
+template <>
+struct erf_coefficients<long double> {
+    static constexpr long double tiny_factor = 1.125L;
+    static constexpr long double tiny_correction = 0.00337916709551257389615890312154517169L;
+    // erfc(6.625) is below 2^-66: 1 - erfc rounds to 1. erfc(107) is below
+    // half the smallest subnormal long double.
+    static constexpr long double erf_upper_limit = 6.625L;
+    static constexpr long double erfc_upper_limit = 107;
+    static constexpr const auto& p_0_05 = fitted_long_double::erf_0_05_p;
+    static constexpr const auto& q_0_05 = fitted_long_double::erf_0_05_q;
+    static constexpr const auto& p_05_15 = fitted_long_double::erfc_05_15_p;
+    static constexpr const auto& q_05_15 = fitted_long_double::erfc_05_15_q;
+    static constexpr const auto& p_15_25 = fitted_long_double::erfc_15_25_p;
+    static constexpr const auto& q_15_25 = fitted_long_double::erfc_15_25_q;
+    static constexpr const auto& p_25_45 = fitted_long_double::erfc_25_45_p;
+    static constexpr const auto& q_25_45 = fitted_long_double::erfc_25_45_q;
+    static constexpr const auto& p_45_up = fitted_long_double::erfc_45_up_p;
+    static constexpr const auto& q_45_up = fitted_long_double::erfc_45_up_q;
 };
 
 // e^(-z^2) / z times the correction c = c_hi + c_lo, for z >= 0.5, rounded
@@ -82,84 +85,86 @@ template <> struct erf_coefficients<long double> {
 //  - the quotient c/z keeps its remainder (so c times 1/z serves);
 //  - the product with e^(-sq) rounds last; when `as_pair` asks for it, it is
 //    returned as hi + lo, so that erf, formed as 1 - erfc, also rounds once.
-template <class T> pair<T> exp_minus_square_over(T z, T c_hi, T c_lo, bool as_pair) noexcept {
-  const pair<T> zs = split(z);
-  const T sq = z * z;
-  const T err = ((zs.hi * zs.hi - sq) + 2 * zs.hi * zs.lo) + zs.lo * zs.lo;
-  const T inv = 1 / z;  // one division; the remainder below makes q exact to hi + lo
-  const T q = c_hi * inv;
-  const pair<T> qz = two_product(q, z);
-  const T q_lo = ((c_hi - qz.hi) - qz.lo + c_lo) * inv;
-  // e^(-z^2) underflows to zero inside exp for large z, which would report
-  // it through errno; the result check decides what the caller hears.
-  const int saved = errno;
-  const T e = exp_of(-sq);
-  errno = saved;
-  if (!as_pair) return {e * q + e * (q_lo - q * err), T(0)};
-  const pair<T> eq = two_product(e, q);
-  return {eq.hi, eq.lo + e * (q_lo - q * err)};
+template <class T>
+pair<T> exp_minus_square_over(T z, T c_hi, T c_lo, bool as_pair) noexcept {
+    const pair<T> zs = split(z);
+    const T sq = z * z;
+    const T err = ((zs.hi * zs.hi - sq) + 2 * zs.hi * zs.lo) + zs.lo * zs.lo;
+    const T inv = 1 / z;  // one division; the remainder below makes q exact to hi + lo
+    const T q = c_hi * inv;
+    const pair<T> qz = two_product(q, z);
+    const T q_lo = ((c_hi - qz.hi) - qz.lo + c_lo) * inv;
+    // e^(-z^2) underflows to zero inside exp for large z, which would report
+    // it through errno; the result check decides what the caller hears.
+    const int saved = errno;
+    const T e = exp_of(-sq);
+    errno = saved;
+    if (!as_pair) return {e * q + e * (q_lo - q * err), T(0)};
+    const pair<T> eq = two_product(e, q);
+    return {eq.hi, eq.lo + e * (q_lo - q * err)};
 }
 
 // Y + P(t)/Q(t) as hi + lo: Y holds the bulk, so the sum's rounding error is
 // worth keeping.
 template <class T, std::size_t NP, std::size_t NQ>
 pair<T> offset_rational_pair(T y, const T (&p)[NP], const T (&q)[NQ], T t) noexcept {
-  return fast_two_sum(y, evaluate_polynomial(p, t) / evaluate_polynomial(q, t));
+    return fast_two_sum(y, evaluate_polynomial(p, t) / evaluate_polynomial(q, t));
 }
 
-template <class T> T erf_core(T z, bool complement) noexcept {
-  using c = erf_coefficients<T>;
-  if (is_nan_bits(z)) {
-    errno = ERANGE;
-    return z;
-  }
-  if (z < 0) {
-    if (!complement) return -erf_core(-z, false);
-    if (z < T(-0.5)) return 2 - erf_core(-z, true);
-    return 1 + erf_core(-z, false);
-  }
-  T r;
-  if (z < T(0.5)) {  // r approximates erf(z)
-    if (z < T(erf_tiny_limit)) {
-      if (z == 0) {
+template <class T>
+T erf_core(T z, bool complement) noexcept {
+    using c = erf_coefficients<T>;
+    if (is_nan_bits(z)) {
+        errno = ERANGE;
+        return z;
+    }
+    if (z < 0) {
+        if (!complement) return -erf_core(-z, false);
+        if (z < T(-0.5)) return 2 - erf_core(-z, true);
+        return 1 + erf_core(-z, false);
+    }
+    T r;
+    if (z < T(0.5)) {  // r approximates erf(z)
+        if (z < T(erf_tiny_limit)) {
+            if (z == 0) {
+                r = 0;
+            } else if (z < limits<T>::min_normal * 8) {
+                // Near and below the smallest normal value the two products would
+                // each round to a subnormal: scale up, and round once on the way back.
+                constexpr T up = std::numeric_limits<T>::digits == 64 ? T(0x1p64L) : T(0x1p53);
+                const T zu = z * up;
+                r = (zu * c::tiny_factor + zu * c::tiny_correction) / up;
+            } else {
+                r = z * c::tiny_factor + z * c::tiny_correction;
+            }
+        } else {
+            // z (Y + P/Q) with the sum kept as hi + lo (Y carries the bulk).
+            const pair<T> y = offset_rational_pair(T(erf_small_y), c::p_0_05, c::q_0_05, z * z);
+            r = z * y.hi + z * y.lo;
+        }
+    } else if (z < (complement ? c::erfc_upper_limit : c::erf_upper_limit)) {
+        complement = !complement;  // r approximates erfc(z)
+        pair<T> corr;
+        if (z < T(1.5)) {
+            corr = offset_rational_pair(T(erfc_y_05_15), c::p_05_15, c::q_05_15, z - T(0.5));
+        } else if (z < T(2.5)) {
+            corr = offset_rational_pair(T(erfc_y_15_25), c::p_15_25, c::q_15_25, z - T(1.5));
+        } else if (z < T(4.5)) {
+            corr = offset_rational_pair(T(erfc_y_25_45), c::p_25_45, c::q_25_45, z - T(3.5));
+        } else {
+            corr = offset_rational_pair(T(erfc_y_45_up), c::p_45_up, c::q_45_up, 1 / z);
+        }
+        const pair<T> rc = exp_minus_square_over(z, corr.hi, corr.lo, complement);
+        if (complement) {  // erf = 1 - erfc, rounded once
+            const pair<T> d = fast_two_sum(T(1), -rc.hi);
+            return d.hi + (d.lo - rc.lo);
+        }
+        return rc.hi + rc.lo;
+    } else {
         r = 0;
-      } else if (z < limits<T>::min_normal * 8) {
-        // Near and below the smallest normal value the two products would
-        // each round to a subnormal: scale up, and round once on the way back.
-        constexpr T up = std::numeric_limits<T>::digits == 64 ? T(0x1p64L) : T(0x1p53);
-        const T zu = z * up;
-        r = (zu * c::tiny_factor + zu * c::tiny_correction) / up;
-      } else {
-        r = z * c::tiny_factor + z * c::tiny_correction;
-      }
-    } else {
-      // z (Y + P/Q) with the sum kept as hi + lo (Y carries the bulk).
-      const pair<T> y = offset_rational_pair(T(erf_small_y), c::p_0_05, c::q_0_05, z * z);
-      r = z * y.hi + z * y.lo;
+        complement = !complement;
     }
-  } else if (z < (complement ? c::erfc_upper_limit : c::erf_upper_limit)) {
-    complement = !complement;  // r approximates erfc(z)
-    pair<T> corr;
-    if (z < T(1.5)) {
-      corr = offset_rational_pair(T(erfc_y_05_15), c::p_05_15, c::q_05_15, z - T(0.5));
-    } else if (z < T(2.5)) {
-      corr = offset_rational_pair(T(erfc_y_15_25), c::p_15_25, c::q_15_25, z - T(1.5));
-    } else if (z < T(4.5)) {
-      corr = offset_rational_pair(T(erfc_y_25_45), c::p_25_45, c::q_25_45, z - T(3.5));
-    } else {
-      corr = offset_rational_pair(T(erfc_y_45_up), c::p_45_up, c::q_45_up, 1 / z);
-    }
-    const pair<T> rc = exp_minus_square_over(z, corr.hi, corr.lo, complement);
-    if (complement) {  // erf = 1 - erfc, rounded once
-      const pair<T> d = fast_two_sum(T(1), -rc.hi);
-      return d.hi + (d.lo - rc.lo);
-    }
-    return rc.hi + rc.lo;
-  } else {
-    r = 0;
-    complement = !complement;
-  }
-  return complement ? 1 - r : r;
+    return complement ? 1 - r : r;
 }
 
 }  // namespace tarvik::math::detail

@@ -18,72 +18,82 @@
 namespace tarvik::math::detail {
 
 // Domain error: argument outside the domain, or a NaN where a number is due.
-template <class T> T domain_error() noexcept {
-  errno = EDOM;
-  return std::numeric_limits<T>::quiet_NaN();
+template <class T>
+T domain_error() noexcept {
+    errno = EDOM;
+    return std::numeric_limits<T>::quiet_NaN();
 }
 
 // Pole error (gamma functions at their poles): reported like a domain error.
-template <class T> T pole_error() noexcept { return domain_error<T>(); }
+template <class T>
+T pole_error() noexcept {
+    return domain_error<T>();
+}
 
 // Overflow: an infinity with the sign of the true result.
-template <class T> T overflow_error(bool negative) noexcept {
-  errno = ERANGE;
-  const T inf = std::numeric_limits<T>::infinity();
-  return negative ? -inf : inf;
+template <class T>
+T overflow_error(bool negative) noexcept {
+    errno = ERANGE;
+    const T inf = std::numeric_limits<T>::infinity();
+    return negative ? -inf : inf;
 }
 
 // Underflow of a computed result to zero: +0, whatever the true sign.
-template <class T> T underflow_error() noexcept {
-  errno = ERANGE;
-  return T(0);
+template <class T>
+T underflow_error() noexcept {
+    errno = ERANGE;
+    return T(0);
 }
 
 // A subnormal result is reported and handed back as it is.
-template <class T> T subnormal_result(T r) noexcept {
-  errno = ERANGE;
-  return r;
+template <class T>
+T subnormal_result(T r) noexcept {
+    errno = ERANGE;
+    return r;
 }
 
 // Rounding error with a floating result: +-largest finite value of the width.
 // A NaN argument is not greater than zero and gets the negative value.
-template <class T, class A> T rounding_error(A x) noexcept {
-  errno = ERANGE;
-  const T largest = std::numeric_limits<T>::max();
-  return x > 0 ? largest : -largest;
+template <class T, class A>
+T rounding_error(A x) noexcept {
+    errno = ERANGE;
+    const T largest = std::numeric_limits<T>::max();
+    return x > 0 ? largest : -largest;
 }
 
 // Rounding error with an integer result: the type's maximum or minimum.
-template <class I, class A> I integer_rounding_error(A x) noexcept {
-  errno = ERANGE;
-  return x > 0 ? std::numeric_limits<I>::max() : std::numeric_limits<I>::min();
+template <class I, class A>
+I integer_rounding_error(A x) noexcept {
+    errno = ERANGE;
+    return x > 0 ? std::numeric_limits<I>::max() : std::numeric_limits<I>::min();
 }
 
 // Result check of the double and long double special functions, with the
 // limits of the library's own width.
-template <class T> T check_result(T r) noexcept {
-  const T a = std::fabs(r);
-  if (a > std::numeric_limits<T>::max()) {
-    errno = ERANGE;
-  } else if (r != 0 && a < std::numeric_limits<T>::min()) {
-    errno = ERANGE;
-  }
-  return r;  // NaN fails both comparisons and passes silently
+template <class T>
+T check_result(T r) noexcept {
+    const T a = std::fabs(r);
+    if (a > std::numeric_limits<T>::max()) {
+        errno = ERANGE;
+    } else if (r != 0 && a < std::numeric_limits<T>::min()) {
+        errno = ERANGE;
+    }
+    return r;  // NaN fails both comparisons and passes silently
 }
 
 // Float narrowing check: the double result r of a float special function.
 inline float narrow_to_float(double r) noexcept {
-  const double a = std::fabs(r);
-  const float f = static_cast<float>(r);
-  if (a > static_cast<double>(std::numeric_limits<float>::max())) {
-    errno = ERANGE;  // rounds to nearest: may still land on the float maximum
+    const double a = std::fabs(r);
+    const float f = static_cast<float>(r);
+    if (a > static_cast<double>(std::numeric_limits<float>::max())) {
+        errno = ERANGE;  // rounds to nearest: may still land on the float maximum
+        return f;
+    }
+    if (r != 0 && f == 0) return underflow_error<float>();
+    if (a < static_cast<double>(std::numeric_limits<float>::min()) && f != 0) {
+        return subnormal_result(f);
+    }
     return f;
-  }
-  if (r != 0 && f == 0) return underflow_error<float>();
-  if (a < static_cast<double>(std::numeric_limits<float>::min()) && f != 0) {
-    return subnormal_result(f);
-  }
-  return f;
 }
 
 }  // namespace tarvik::math::detail

@@ -19,7 +19,9 @@ inline constexpr long double ln2_over_64_lo = -0x8654361c4c67fc0dp-118L;
 inline constexpr long double ln2_hi = 0xb17217f7d1cf0000p-64L;
 inline constexpr long double ln2_lo = 0xf35793c7673007e6p-113L;
 
-struct pair_entry { long double hi, lo; };
+struct pair_entry {
+    long double hi, lo;
+};
 
 // 2^(j/64), j = 0 to 63.
 inline constexpr pair_entry exp2_sixty_fourths[64] = {

@@ -10,9 +10,9 @@ namespace tarvik::math::detail {
 
 template <class T, std::size_t N>
 constexpr T evaluate_polynomial(const T (&c)[N], T x) noexcept {
-  T sum = c[N - 1];
-  for (std::size_t i = N - 1; i-- > 0;) sum = sum * x + c[i];
-  return sum;
+    T sum = c[N - 1];
+    for (std::size_t i = N - 1; i-- > 0;) sum = sum * x + c[i];
+    return sum;
 }
 
 // Horner's rule with the rounding error of every step carried along and
@@ -22,27 +22,27 @@ constexpr T evaluate_polynomial(const T (&c)[N], T x) noexcept {
 // precision, or rounded once.
 template <class T, std::size_t N>
 pair<T> evaluate_polynomial_pair(const T (&c)[N], T x) noexcept {
-  T sum = c[N - 1];
-  T err = 0;
-  for (std::size_t i = N - 1; i-- > 0;) {
-    const pair<T> p = two_product(sum, x);
-    const pair<T> s = two_sum(p.hi, c[i]);
-    sum = s.hi;
-    err = err * x + (p.lo + s.lo);
-  }
-  return {sum, err};
+    T sum = c[N - 1];
+    T err = 0;
+    for (std::size_t i = N - 1; i-- > 0;) {
+        const pair<T> p = two_product(sum, x);
+        const pair<T> s = two_sum(p.hi, c[i]);
+        sum = s.hi;
+        err = err * x + (p.lo + s.lo);
+    }
+    return {sum, err};
 }
 
 template <class T, std::size_t N>
 T evaluate_polynomial_compensated(const T (&c)[N], T x) noexcept {
-  const pair<T> r = evaluate_polynomial_pair(c, x);
-  return r.hi + r.lo;
+    const pair<T> r = evaluate_polynomial_pair(c, x);
+    return r.hi + r.lo;
 }
 
 // Y + P(t)/Q(t): the shape of every fitted correction.
 template <class T, std::size_t NP, std::size_t NQ>
 constexpr T offset_rational(T y, const T (&p)[NP], const T (&q)[NQ], T t) noexcept {
-  return y + evaluate_polynomial(p, t) / evaluate_polynomial(q, t);
+    return y + evaluate_polynomial(p, t) / evaluate_polynomial(q, t);
 }
 
 }  // namespace tarvik::math::detail

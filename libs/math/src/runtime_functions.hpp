@@ -13,36 +13,40 @@
 
 namespace tarvik::math::detail {
 
-template <class T> T exp_of(T x) noexcept {
-  if constexpr (std::is_same_v<T, long double>) {
-    return long_double_runtime::exp(x);
-  } else {
-    return std::exp(x);
-  }
+template <class T>
+T exp_of(T x) noexcept {
+    if constexpr (std::is_same_v<T, long double>) {
+        return long_double_runtime::exp(x);
+    } else {
+        return std::exp(x);
+    }
 }
 
-template <class T> T log_of(T x) noexcept {
-  if constexpr (std::is_same_v<T, long double>) {
-    return long_double_runtime::log(x);
-  } else {
-    return std::log(x);
-  }
+template <class T>
+T log_of(T x) noexcept {
+    if constexpr (std::is_same_v<T, long double>) {
+        return long_double_runtime::log(x);
+    } else {
+        return std::log(x);
+    }
 }
 
-template <class T> T pow_of(T x, T y) noexcept {
-  if constexpr (std::is_same_v<T, long double>) {
-    return long_double_runtime::pow(x, y);
-  } else {
-    return std::pow(x, y);
-  }
+template <class T>
+T pow_of(T x, T y) noexcept {
+    if constexpr (std::is_same_v<T, long double>) {
+        return long_double_runtime::pow(x, y);
+    } else {
+        return std::pow(x, y);
+    }
 }
 
-template <class T> T exp_minus_one_beyond_half(T x) noexcept {
-  if constexpr (std::is_same_v<T, long double>) {
-    return long_double_runtime::exp_minus_one(x);
-  } else {
-    return std::exp(x) - 1;
-  }
+template <class T>
+T exp_minus_one_beyond_half(T x) noexcept {
+    if constexpr (std::is_same_v<T, long double>) {
+        return long_double_runtime::exp_minus_one(x);
+    } else {
+        return std::exp(x) - 1;
+    }
 }
 
 }  // namespace tarvik::math::detail

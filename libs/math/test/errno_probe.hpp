@@ -16,21 +16,24 @@ inline constexpr double quiet_nan = std::numeric_limits<double>::quiet_NaN();
 // An errno value no math function ever sets.
 inline constexpr int untouched = EINTR;
 
-template <class R> struct probed {
-  R value;
-  int error;  // errno after the call; `untouched` when nothing was reported
+template <class R>
+struct probed {
+    R value;
+    int error;  // errno after the call; `untouched` when nothing was reported
 };
 
-template <class F> auto probe(F&& call) {
-  errno = untouched;
-  auto value = std::forward<F>(call)();
-  return probed<decltype(value)>{value, errno};
+template <class F>
+auto probe(F&& call) {
+    errno = untouched;
+    auto value = std::forward<F>(call)();
+    return probed<decltype(value)>{value, errno};
 }
 
 // Bitwise identity of floating values, NaNs and signed zeros included.
-template <class T> bool same_value(T a, T b) {
-  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-  return a == b && std::signbit(a) == std::signbit(b);
+template <class T>
+bool same_value(T a, T b) {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+    return a == b && std::signbit(a) == std::signbit(b);
 }
 
 }  // namespace tarvik_math_test

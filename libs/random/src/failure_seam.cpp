@@ -2,7 +2,7 @@
 #include "failure_seam.hpp"
 
 #if defined(TARVIK_RANDOM_FAILURE_SEAM)
-#include <atomic>
+#  include <atomic>
 
 namespace tarvik::random::platform {
 namespace {

@@ -53,8 +53,8 @@ struct random_device_impl {
 
     explicit random_device_impl(std::string const& token) : provider_name(token) {
         const std::uint32_t type = find_provider_type(provider_name);
-        const int rc = platform::acquire_provider(provider_name.data(), provider_name.size(), type,
-                                                  &provider_handle);
+        const int rc =
+            platform::acquire_provider(provider_name.data(), provider_name.size(), type, &provider_handle);
         if (rc != 0) raise_provider_error(acquire_failed, rc);
     }
 

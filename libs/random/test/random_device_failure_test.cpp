@@ -17,12 +17,12 @@ using tarvik::random::platform::fail_next;
 using tarvik::random::platform::operation;
 
 std::string expected_what(const char* reason, const std::string& token, int error) {
-    return std::string("tarvik::random_device: ") + reason + " Cryptographic Service Provider " +
-           token + ": " + tarvik::system::system_category().message(error);
+    return std::string("tarvik::random_device: ") + reason + " Cryptographic Service Provider " + token +
+           ": " + tarvik::system::system_category().message(error);
 }
 
-void expect_error(const tarvik::system::system_error& e, const char* reason,
-                  const std::string& token, int error) {
+void expect_error(const tarvik::system::system_error& e, const char* reason, const std::string& token,
+                  int error) {
     EXPECT_EQ(e.code().value(), error);
     EXPECT_EQ(e.code().category(), tarvik::system::system_category());
     EXPECT_EQ(std::string(e.what()), expected_what(reason, token, error));

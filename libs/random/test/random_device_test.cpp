@@ -51,8 +51,9 @@ TEST(RandomDevice, TokensMatchExactlyAndAreNeverPaths) {
         } catch (const tarvik::system::system_error& e) {
             EXPECT_EQ(e.code().value(), platform_sources::unknown_name_error) << token;
             EXPECT_STREQ(e.code().category().name(), "system");
-            std::string expected = "tarvik::random_device: Could not acquire CSP context "
-                                   "Cryptographic Service Provider ";
+            std::string expected =
+                "tarvik::random_device: Could not acquire CSP context "
+                "Cryptographic Service Provider ";
             expected += token.c_str();
             expected += ": " + e.code().message();
             // The what-argument is a C string: a token with a NUL inside reads

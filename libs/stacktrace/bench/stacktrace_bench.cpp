@@ -57,9 +57,8 @@ BENCHMARK(glibc_backtrace_32);
 
 // 32 frames of run_deep, all inside this program.
 void capture_program_frames(st::frame (&frames)[frame_count]) {
-    run_deep(frame_count + 8, [&] {
-        st::detail::this_thread_frames::collect(&frames[0].address, frame_count, 2);
-    });
+    run_deep(frame_count + 8,
+             [&] { st::detail::this_thread_frames::collect(&frames[0].address, frame_count, 2); });
 }
 
 void to_string_32(benchmark::State& state) {

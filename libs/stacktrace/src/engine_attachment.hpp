@@ -29,8 +29,7 @@ private:
 // the address in hexadecimal), then " at <file>:<line>" when both are known,
 // else " in <module>" when the object is known. Appends nothing when the
 // attachment is not ready.
-void append_frame_text(std::string& out, const engine_attachment& attachment,
-                       const void* address);
+void append_frame_text(std::string& out, const engine_attachment& attachment, const void* address);
 
 }  // namespace tarvik::stacktrace::detail
 

@@ -17,8 +17,7 @@ constexpr std::size_t aligned_index_limit = 10;
 
 }  // namespace
 
-void append_frame_text(std::string& out, const engine_attachment& attachment,
-                       const void* address) {
+void append_frame_text(std::string& out, const engine_attachment& attachment, const void* address) {
     if (!attachment.ready()) return;
     std::string name;
     std::string module;

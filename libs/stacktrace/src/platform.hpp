@@ -32,14 +32,12 @@ void close_symbol_session(symbol_session* session) noexcept;
 // Stores in `name` the demangled name of the function containing `address`
 // (empty when unknown) and, when `module` is not null, the file name of the
 // object containing it (empty when none).
-void lookup_symbol(symbol_session& session, const void* address, std::string* name,
-                   std::string* module);
+void lookup_symbol(symbol_session& session, const void* address, std::string* name, std::string* module);
 
 // Stores the source file and line of `address` when the debug information
 // knows them (line not 0) and returns true; otherwise returns false and
 // leaves both unchanged. `file` may be null when only the line is wanted.
-bool lookup_source(symbol_session& session, const void* address, std::string* file,
-                   std::size_t* line);
+bool lookup_source(symbol_session& session, const void* address, std::string* file, std::size_t* line);
 
 // One function active at an address, with the source line executing in it.
 struct source_scope {
@@ -54,8 +52,7 @@ struct source_scope {
 // the call it inlined. Returns false, appending nothing, when the debug
 // information does not describe the address (or the platform cannot see
 // inlined calls); the caller then asks lookup_symbol and lookup_source.
-bool lookup_inline_scopes(symbol_session& session, const void* address,
-                          std::vector<source_scope>& scopes);
+bool lookup_inline_scopes(symbol_session& session, const void* address, std::vector<source_scope>& scopes);
 
 #if defined(TARVIK_STACKTRACE_FAILURE_SEAM)
 // Test seam: while set, open_symbol_session fails as if the symboliser could

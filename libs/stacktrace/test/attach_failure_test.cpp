@@ -13,8 +13,7 @@ namespace st = tarvik::stacktrace;
 
 TEST(StacktraceAttachFailure, EveryAnswerIsEmpty) {
     st::frame frames[4];
-    const std::size_t count =
-        st::detail::this_thread_frames::collect(&frames[0].address, 4, 0);
+    const std::size_t count = st::detail::this_thread_frames::collect(&frames[0].address, 4, 0);
     ASSERT_GT(count, 0u);
     ASSERT_NE(st::detail::to_string(frames, count), "");  // the seam is off
 

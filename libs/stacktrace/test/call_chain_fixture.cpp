@@ -1,3 +1,5 @@
+// The tests read source lines of this file: its layout stays as written.
+// clang-format off
 // Built with debug information and without optimisation, so that each
 // function of the chain is one symbol and every return address lies on the
 // call's own line.

@@ -1,3 +1,5 @@
+// The tests read source lines of this file: its layout stays as written.
+// clang-format off
 // A known call chain in the test binary: outer -> middle -> inner -> collect.
 #ifndef TARVIK_STACKTRACE_TEST_CALL_CHAIN_FIXTURE_HPP
 #define TARVIK_STACKTRACE_TEST_CALL_CHAIN_FIXTURE_HPP

@@ -1,3 +1,5 @@
+// The tests read source lines of this file: its layout stays as written.
+// clang-format off
 // A small shared library built without debug information, twice: once with
 // its symbol table, once stripped. FIXTURE_ENTRY names the export that
 // returns the address of a function local to the library, FIXTURE_SELF the

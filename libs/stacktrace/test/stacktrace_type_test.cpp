@@ -33,7 +33,8 @@ std::string capture_here_name() {
 }
 std::string known_caller_name() {
     const std::string size = size_type_spelling();
-    return shown_function_name("trace_fixture::known_caller", "(trace_fixture::record&, " + size + ", " + size + ")");
+    return shown_function_name("trace_fixture::known_caller",
+                               "(trace_fixture::record&, " + size + ", " + size + ")");
 }
 
 TEST(StacktraceType, EachFrameShowsTheLineOfItsCall) {

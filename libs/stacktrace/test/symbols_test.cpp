@@ -46,26 +46,26 @@ TEST(StacktraceSymbols, FramesOfTheChainKnowNameFileAndLine) {
     }
     // Index 0 lies in collect, inside the library.
     const std::string collect_name = st::frame(c.frames[0]).name();
-    EXPECT_EQ(collect_name.rfind(shown_function_name("tarvik::stacktrace::detail::this_thread_frames::collect",
-                                                     "(void const**, unsigned "),
-                                 0),
-              0u)
+    EXPECT_EQ(
+        collect_name.rfind(shown_function_name("tarvik::stacktrace::detail::this_thread_frames::collect",
+                                               "(void const**, unsigned "),
+                           0),
+        0u)
         << collect_name;
 }
 
 TEST(StacktraceSymbols, ArrayTextNumbersOneLinePerFrame) {
     const auto c = chain_fixture::capture_through_chain();
     ASSERT_GE(c.count, 4u);
-    const st::frame frames[3] = {st::frame(c.frames[1]), st::frame(c.frames[2]),
-                                 st::frame(c.frames[3])};
+    const st::frame frames[3] = {st::frame(c.frames[1]), st::frame(c.frames[2]), st::frame(c.frames[3])};
     const std::string text = st::detail::to_string(frames, 3);
     std::istringstream lines(text);
     std::string line;
     for (std::size_t i = 0; i < 3; ++i) {
         ASSERT_TRUE(std::getline(lines, line));
         std::string expected(" ");
-        expected += std::to_string(i) + "# " + frames[i].name() + " at " + frames[i].source_file() +
-                    ":" + std::to_string(frames[i].source_line());
+        expected += std::to_string(i) + "# " + frames[i].name() + " at " + frames[i].source_file() + ":" +
+                    std::to_string(frames[i].source_line());
         EXPECT_EQ(line, expected);
         EXPECT_EQ(line.substr(4), st::to_string(frames[i]));
     }

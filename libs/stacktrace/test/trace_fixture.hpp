@@ -1,3 +1,5 @@
+// The tests read source lines of this file: its layout stays as written.
+// clang-format off
 // Known call sites for the tests of the public trace type: each records the
 // source lines of its calls, so the expected lines come from the source.
 #ifndef TARVIK_STACKTRACE_TEST_TRACE_FIXTURE_HPP

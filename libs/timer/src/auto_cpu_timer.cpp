@@ -12,7 +12,8 @@ auto_cpu_timer::auto_cpu_timer(short places) : auto_cpu_timer(std::cout, places,
 auto_cpu_timer::auto_cpu_timer(short places, std::string const& format)
     : auto_cpu_timer(std::cout, places, format) {}
 
-auto_cpu_timer::auto_cpu_timer(std::string const& format) : auto_cpu_timer(std::cout, default_places, format) {}
+auto_cpu_timer::auto_cpu_timer(std::string const& format)
+    : auto_cpu_timer(std::cout, default_places, format) {}
 
 auto_cpu_timer::auto_cpu_timer(std::ostream& os, short places) : auto_cpu_timer(os, places, default_format) {}
 

@@ -62,10 +62,18 @@ void detail::write_times(cpu_times const& times, std::ostream& os, std::string c
         }
         ++i;  // the directive letter is consumed with its '%'
         switch (next) {
-            case 'w': os << wall_s; break;
-            case 'u': os << static_cast<double>(times.user) / nanoseconds_per_second; break;
-            case 's': os << static_cast<double>(times.system) / nanoseconds_per_second; break;
-            case 't': os << total_s; break;
+            case 'w':
+                os << wall_s;
+                break;
+            case 'u':
+                os << static_cast<double>(times.user) / nanoseconds_per_second;
+                break;
+            case 's':
+                os << static_cast<double>(times.system) / nanoseconds_per_second;
+                break;
+            case 't':
+                os << total_s;
+                break;
             case 'p':
                 os.precision(1);
                 if (wall_s > percentage_threshold_seconds && total_s > percentage_threshold_seconds)

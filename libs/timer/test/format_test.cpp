@@ -33,9 +33,9 @@ TEST(Format, Directives) {
         {sample, 2, "%x%W%", "%x%W%"},
         {sample, 2, "", ""},
         {sample, 2, "no directives", "no directives"},
-        {cpu_times{1 * ms, 1 * s, 0}, 2, "%p", "n/a"},              // wall of one millisecond
-        {cpu_times{2 * s, 1 * ms, 0}, 2, "%p", "n/a"},              // CPU total of one millisecond
-        {cpu_times{2 * s, 1 * ms, 1}, 2, "%p", "0.1"},              // just above it
+        {cpu_times{1 * ms, 1 * s, 0}, 2, "%p", "n/a"},                 // wall of one millisecond
+        {cpu_times{2 * s, 1 * ms, 0}, 2, "%p", "n/a"},                 // CPU total of one millisecond
+        {cpu_times{2 * s, 1 * ms, 1}, 2, "%p", "0.1"},                 // just above it
         {cpu_times{1 * s, 2 * s, 1 * s}, 4, "%p|%w", "300.0|1.0000"},  // places come back after %p
         {cpu_times{-1, -1, -1}, 1, "%w %t", "-0.0 -0.0"},
     };

@@ -16,7 +16,8 @@ int failure = 0;  // the errno value the next queries fail with; 0: succeed
 std::int64_t kernel_now = 0, user_now = 0;
 }  // namespace
 
-int tarvik::timer::detail::platform::process_times(std::int64_t* kernel_100ns, std::int64_t* user_100ns) noexcept {
+int tarvik::timer::detail::platform::process_times(std::int64_t* kernel_100ns,
+                                                   std::int64_t* user_100ns) noexcept {
     if (failure != 0) return failure;
     *kernel_100ns = kernel_now;
     *user_100ns = user_now;

@@ -15,7 +15,8 @@ using te::detail::key_type;
 
 namespace {
 
-template <int N> struct T {};
+template <int N>
+struct T {};
 void fn() {}
 
 // 64 two-argument keys over 8 types, registered in both registries.

@@ -26,7 +26,8 @@ handle handle_manager::duplicate() const {
 }
 
 void handle_manager::cleanup() noexcept {
-    if (handle_ != nullptr && handle_ != fd_to_handle(-1)) type_erasure::detail::platform::close_handle(handle_);
+    if (handle_ != nullptr && handle_ != fd_to_handle(-1))
+        type_erasure::detail::platform::close_handle(handle_);
 }
 
 }  // namespace tarvik::detail::win32

@@ -45,7 +45,8 @@ void lookup_index::clear() noexcept {
 
 std::size_t lookup_index::hash(const key_type& key) noexcept {
     std::size_t h = key.size();
-    for (const std::type_info* element : key) h = (h ^ reinterpret_cast<std::uintptr_t>(element)) * multiplier;
+    for (const std::type_info* element : key)
+        h = (h ^ reinterpret_cast<std::uintptr_t>(element)) * multiplier;
     return h ^ (h >> half_word);
 }
 
@@ -72,7 +73,8 @@ void lookup_index::reserve_one_more() {
     table* const grown = table::make(capacity == 0 ? first_capacity : 2 * capacity, old);
     if (old != nullptr) {
         for (std::size_t i = 0; i <= old->mask; ++i) {
-            if (const registry_entry* entry = old->slots[i].load(std::memory_order_relaxed)) place(*grown, entry);
+            if (const registry_entry* entry = old->slots[i].load(std::memory_order_relaxed))
+                place(*grown, entry);
         }
     }
     current_.store(grown, std::memory_order_release);

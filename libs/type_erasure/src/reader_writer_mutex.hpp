@@ -34,14 +34,16 @@ struct rw_state {
     static constexpr std::uint32_t writers_waiting_shift = 24;
     static constexpr std::uint32_t writer_pending_bit = 1u << 31;
 
-    static constexpr std::uint32_t max_readers = 2047;        // 11 bits
+    static constexpr std::uint32_t max_readers = 2047;         // 11 bits
     static constexpr std::uint32_t max_writers_waiting = 127;  // 7 bits
 
     static constexpr std::uint32_t reader_count_mask = max_readers << reader_count_shift;
     static constexpr std::uint32_t readers_waiting_mask = max_readers << readers_waiting_shift;
     static constexpr std::uint32_t writers_waiting_mask = max_writers_waiting << writers_waiting_shift;
 
-    static constexpr std::uint32_t reader_count(std::uint32_t s) { return (s & reader_count_mask) >> reader_count_shift; }
+    static constexpr std::uint32_t reader_count(std::uint32_t s) {
+        return (s & reader_count_mask) >> reader_count_shift;
+    }
     static constexpr std::uint32_t readers_waiting(std::uint32_t s) {
         return (s & readers_waiting_mask) >> readers_waiting_shift;
     }

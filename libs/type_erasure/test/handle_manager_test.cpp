@@ -36,17 +36,24 @@ struct Handles : ::testing::Test {
     }
     void TearDown() override {
         platform::set_observer(nullptr);
-        for (handle h : {pipe.read_end, pipe.write_end}) if (hs::is_open(h)) hs::close_quietly(h);
+        for (handle h : {pipe.read_end, pipe.write_end})
+            if (hs::is_open(h)) hs::close_quietly(h);
     }
 };
 
 }  // namespace
 
 TEST_F(Handles, TheOwnerClosesItsHandleAndNothingElse) {
-    { handle_manager h(pipe.read_end); EXPECT_FALSE(!h); }
+    {
+        handle_manager h(pipe.read_end);
+        EXPECT_FALSE(!h);
+    }
     EXPECT_FALSE(hs::is_open(pipe.read_end));
 
-    { handle_manager empty; EXPECT_TRUE(!empty); }
+    {
+        handle_manager empty;
+        EXPECT_TRUE(!empty);
+    }
     {
         handle_manager ones(all_ones);
         EXPECT_FALSE(!ones) << "all ones is not null";

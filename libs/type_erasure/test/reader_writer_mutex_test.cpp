@@ -76,7 +76,8 @@ TEST_F(Observed, TheLastReaderWakesTheQueuedWriterAndTheReaderBehindIt) {
     auto first = taken();
     ASSERT_GE(first.size(), 2u);
     EXPECT_EQ(first[0], std::make_pair(writer, std::intptr_t{1}));
-    EXPECT_EQ(first[1], std::make_pair(wake, std::intptr_t{2})) << "one queued reader plus one for the writer";
+    EXPECT_EQ(first[1], std::make_pair(wake, std::intptr_t{2}))
+        << "one queued reader plus one for the writer";
     w.join();
     r.join();
     EXPECT_EQ(writer_done + reader_done, 2);
@@ -88,10 +89,11 @@ TEST_F(Observed, ALeavingWriterWakesAllQueuedReadersAtOnce) {
     m.lock();
     constexpr int readers = 5;
     std::vector<std::thread> threads;
-    for (int i = 0; i < readers; ++i) threads.emplace_back([&] {
-        m.lock_shared();
-        m.unlock_shared();
-    });
+    for (int i = 0; i < readers; ++i)
+        threads.emplace_back([&] {
+            m.lock_shared();
+            m.unlock_shared();
+        });
     wait_until([&] { return s::readers_waiting(m.state()) == readers; });
     m.unlock();
     auto first = taken();
@@ -122,10 +124,11 @@ TEST(ReaderWriterMutex, AWriterBeyond127WaitingThrowsLockError) {
     te::reader_writer_mutex m;
     m.lock_shared();
     std::vector<std::thread> writers;
-    for (std::uint32_t i = 0; i < s::max_writers_waiting; ++i) writers.emplace_back([&] {
-        m.lock();
-        m.unlock();
-    });
+    for (std::uint32_t i = 0; i < s::max_writers_waiting; ++i)
+        writers.emplace_back([&] {
+            m.lock();
+            m.unlock();
+        });
     wait_until([&] { return s::writers_waiting(m.state()) == s::max_writers_waiting; });
     std::uint32_t before = m.state();
     EXPECT_THROW(m.lock(), tarvik::lock_error);
@@ -185,13 +188,14 @@ TEST(ReaderWriterMutex, AWriterIsNotStarvedByAStreamOfReaders) {
     std::atomic<bool> stop{false};
     std::vector<std::thread> readers;
     // Readers overlap so the lock is never free for long.
-    for (int i = 0; i < 6; ++i) readers.emplace_back([&] {
-        while (!stop.load()) {
-            m.lock_shared();
-            std::this_thread::yield();
-            m.unlock_shared();
-        }
-    });
+    for (int i = 0; i < 6; ++i)
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                m.lock_shared();
+                std::this_thread::yield();
+                m.unlock_shared();
+            }
+        });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     for (int round = 0; round < 20; ++round) {
         auto start = std::chrono::steady_clock::now();

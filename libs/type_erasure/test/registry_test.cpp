@@ -9,13 +9,14 @@
 #include <tarvik/type_erasure.hpp>
 
 namespace te = tarvik::type_erasure;
-using te::detail::function_ptr;
 using te::key_of;
+using te::detail::function_ptr;
 
 namespace {
 
 // Each test uses its own types, so its keys are fresh.
-template <int N> struct T {};
+template <int N>
+struct T {};
 
 void f() {}
 void g() {}
@@ -70,22 +71,24 @@ TEST(Registry, LookupsDuringRegistrationsAlwaysFindTheFirstFunction) {
     std::atomic<bool> stop{false};
     std::atomic<int> wrong{0}, found{0};
     std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t) threads.emplace_back([&, t] {
-        while (!stop.load()) {
-            for (int i = t; i < keys; i += 3) {
-                try {
-                    if (lookup(key(i)) != first(i)) ++wrong;
-                    ++found;
-                } catch (const te::bad_any_cast&) {
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            while (!stop.load()) {
+                for (int i = t; i < keys; i += 3) {
+                    try {
+                        if (lookup(key(i)) != first(i)) ++wrong;
+                        ++found;
+                    } catch (const te::bad_any_cast&) {
+                    }
                 }
             }
-        }
-    });
+        });
     std::vector<std::thread> writers;
-    for (int w = 0; w < 2; ++w) writers.emplace_back([&, w] {
-        for (int i = w; i < keys; i += 2) te::detail::register_function_impl(key(i), first(i));
-        for (int i = w; i < keys; i += 2) te::detail::register_function_impl(key(i), second(i));
-    });
+    for (int w = 0; w < 2; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = w; i < keys; i += 2) te::detail::register_function_impl(key(i), first(i));
+            for (int i = w; i < keys; i += 2) te::detail::register_function_impl(key(i), second(i));
+        });
     for (auto& t : writers) t.join();
     stop = true;
     for (auto& t : threads) t.join();

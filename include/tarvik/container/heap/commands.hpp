@@ -43,15 +43,15 @@ using command_ret = ::tarvik_cont_command_ret_impl;
 using memchain = ::tarvik_cont_memchain_impl;
 
 // Command bits of heap_allocation_command, combined by or.
-inline constexpr unsigned command_new = 1;             // a new block may be allocated
-inline constexpr unsigned command_grow_forward = 2;    // the reused block may grow into following space
-inline constexpr unsigned command_grow_backward = 4;   // ... and into preceding space
-inline constexpr unsigned command_shrink = 8;          // shrink the reused block in place
-inline constexpr unsigned command_try_shrink = 64;     // only find out whether it could shrink
+inline constexpr unsigned command_new = 1;            // a new block may be allocated
+inline constexpr unsigned command_grow_forward = 2;   // the reused block may grow into following space
+inline constexpr unsigned command_grow_backward = 4;  // ... and into preceding space
+inline constexpr unsigned command_shrink = 8;         // shrink the reused block in place
+inline constexpr unsigned command_try_shrink = 64;    // only find out whether it could shrink
 
 // Contiguity settings of the batch allocations; any other value is that
 // many elements per chunk.
-inline constexpr std::size_t multialloc_default_contiguous = 0;           // about 4 KiB per chunk
+inline constexpr std::size_t multialloc_default_contiguous = 0;            // about 4 KiB per chunk
 inline constexpr std::size_t multialloc_all_contiguous = ~std::size_t{0};  // one chunk for all
 
 // Makes `chain` an empty chain.
@@ -89,7 +89,8 @@ TARVIK_CONTAINER_DECL command_ret heap_allocation_command(unsigned command, std:
 // A new block of `preferred` bytes, or of `min` bytes when that cannot be
 // had; `*received` gets its usable size (`received` may be null). Null on
 // failure or min > preferred.
-TARVIK_CONTAINER_DECL void* heap_alloc(std::size_t min, std::size_t preferred, std::size_t* received) noexcept;
+TARVIK_CONTAINER_DECL void* heap_alloc(std::size_t min, std::size_t preferred,
+                                       std::size_t* received) noexcept;
 
 // heap_grow(block, min, max, received)
 //
@@ -98,7 +99,8 @@ TARVIK_CONTAINER_DECL void* heap_alloc(std::size_t min, std::size_t preferred, s
 // cut back. Returns 1 (and the new usable size in `*received`) on success,
 // 0 with `*received` unchanged when `min` cannot be reached in place or
 // `min` exceeds `max` (nothing changes then).
-TARVIK_CONTAINER_DECL int heap_grow(void* block, std::size_t min, std::size_t max, std::size_t* received) noexcept;
+TARVIK_CONTAINER_DECL int heap_grow(void* block, std::size_t min, std::size_t max,
+                                    std::size_t* received) noexcept;
 
 // heap_shrink(block, min, max, received, commit)
 //

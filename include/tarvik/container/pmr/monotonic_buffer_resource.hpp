@@ -98,8 +98,8 @@ protected:
     // The common case (the request fits the current buffer) is inline, so a
     // caller that knows the resource's type pays no call for it.
     void* do_allocate(std::size_t bytes, std::size_t alignment) override {
-        const std::size_t padding =
-            static_cast<std::size_t>((0 - reinterpret_cast<std::uintptr_t>(m_current_buffer)) & (alignment - 1));
+        const std::size_t padding = static_cast<std::size_t>(
+            (0 - reinterpret_cast<std::uintptr_t>(m_current_buffer)) & (alignment - 1));
         // `bytes` is checked against the size first so that the subtraction
         // cannot wrap and does not wait for the padding.
         if (alignment <= max_align && bytes <= m_current_buffer_size &&
@@ -128,13 +128,13 @@ private:
     // The rest of do_allocate: checks, then a new buffer from upstream.
     void* allocate_from_new_buffer(std::size_t bytes, std::size_t alignment);
 
-    block_header* m_block_list = nullptr;      // newest upstream block first
-    memory_resource* m_upstream;               // never null
-    char* m_current_buffer = nullptr;          // next free byte, or null
-    std::size_t m_current_buffer_size = 0;     // bytes left from m_current_buffer
-    std::size_t m_next_buffer_size;            // usable size of the next upstream block
-    void* m_initial_buffer = nullptr;          // the caller's buffer, or null
-    std::size_t m_initial_buffer_size = 0;     // its size, or 0
+    block_header* m_block_list = nullptr;   // newest upstream block first
+    memory_resource* m_upstream;            // never null
+    char* m_current_buffer = nullptr;       // next free byte, or null
+    std::size_t m_current_buffer_size = 0;  // bytes left from m_current_buffer
+    std::size_t m_next_buffer_size;         // usable size of the next upstream block
+    void* m_initial_buffer = nullptr;       // the caller's buffer, or null
+    std::size_t m_initial_buffer_size = 0;  // its size, or 0
 };
 
 }  // namespace tarvik::container::pmr

@@ -12,12 +12,12 @@
 
 namespace tarvik::detail::fault_codes {
 
-constexpr std::uint32_t none = 0;                         // no fault recorded (a timeout record)
+constexpr std::uint32_t none = 0;  // no fault recorded (a timeout record)
 constexpr std::uint32_t datatype_misalignment = 0x80000002;
 constexpr std::uint32_t breakpoint = 0x80000003;
-constexpr std::uint32_t single_step = 0x80000004;         // trace or watchpoint trap: no row of its own
+constexpr std::uint32_t single_step = 0x80000004;  // trace or watchpoint trap: no row of its own
 constexpr std::uint32_t access_violation = 0xC0000005;
-constexpr std::uint32_t in_page_error = 0xC0000006;       // bus error: the page is not present
+constexpr std::uint32_t in_page_error = 0xC0000006;  // bus error: the page is not present
 constexpr std::uint32_t illegal_instruction = 0xC000001D;
 constexpr std::uint32_t noncontinuable_exception = 0xC0000025;
 constexpr std::uint32_t array_bounds_exceeded = 0xC000008C;
@@ -34,7 +34,7 @@ constexpr std::uint32_t privileged_instruction = 0xC0000096;
 constexpr std::uint32_t stack_overflow = 0xC00000FD;
 constexpr std::uint32_t flt_multiple_faults = 0xC00002B4;
 constexpr std::uint32_t flt_multiple_traps = 0xC00002B5;
-constexpr std::uint32_t cpp_throw = 0xE06D7363;           // a throw expression; never a fault
+constexpr std::uint32_t cpp_throw = 0xE06D7363;  // a throw expression; never a fault
 
 // True for the floating-point codes, the only ones taken when the monitor
 // traps floating-point exceptions but does not catch system errors.

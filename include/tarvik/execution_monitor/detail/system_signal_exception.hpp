@@ -43,11 +43,11 @@ struct TARVIK_PRG_EXEC_MONITOR_DECL system_signal_exception {
     // Room for the trace of a faulting thread: frames beyond it are dropped.
     static constexpr std::size_t trace_capacity = 64;
 
-    execution_monitor* monitor;         // whose run is guarded (not owned)
-    std::uint32_t fault_code = 0;       // 0 until a fault is recorded
-    void* fault_address = nullptr;      // the inaccessible address of an access violation
-    bool read_access = false;           // the access violation was a read
-    bool timed_out = false;             // the time limit elapsed
+    execution_monitor* monitor;     // whose run is guarded (not owned)
+    std::uint32_t fault_code = 0;   // 0 until a fault is recorded
+    void* fault_address = nullptr;  // the inaccessible address of an access violation
+    bool read_access = false;       // the access violation was a read
+    bool timed_out = false;         // the time limit elapsed
     // The faulting instruction, then the return addresses of its callers,
     // captured in the fault handler when the monitor asks for a trace.
     void const* trace[trace_capacity] = {};
@@ -59,9 +59,9 @@ struct TARVIK_PRG_EXEC_MONITOR_DECL system_signal_exception {
 // runtime library". The GNU C library has no such reports, so the monitor
 // never installs it on Linux.
 [[noreturn]] TARVIK_PRG_EXEC_MONITOR_DECL void invalid_parameter_handler(wchar_t const* expression,
-                                                                       wchar_t const* function,
-                                                                       wchar_t const* file, unsigned line,
-                                                                       std::uintptr_t reserved);
+                                                                         wchar_t const* function,
+                                                                         wchar_t const* file, unsigned line,
+                                                                         std::uintptr_t reserved);
 
 }  // namespace tarvik::detail
 

@@ -39,8 +39,7 @@ struct this_thread_frames {
 // Writing raw frames out is not offered on this platform: both forms ignore
 // their arguments, create, open and write nothing, and return 0 (frames
 // written). Never throw; thread-safe.
-TARVIK_STACKTRACE_DECL std::size_t dump(void* handle, const void* const* frames,
-                                        std::size_t count) noexcept;
+TARVIK_STACKTRACE_DECL std::size_t dump(void* handle, const void* const* frames, std::size_t count) noexcept;
 TARVIK_STACKTRACE_DECL std::size_t dump(const char* path, const void* const* frames,
                                         std::size_t count) noexcept;
 

@@ -25,10 +25,10 @@ struct resolved_frame {
     // 0 for the function that owns the machine code at `address`; 1 for a call
     // inlined into it, 2 for a call inlined into that one, and so on.
     std::size_t inline_depth = 0;
-    std::string name;         // demangled function name; empty when unknown
-    std::string source_file;  // empty when unknown
+    std::string name;             // demangled function name; empty when unknown
+    std::string source_file;      // empty when unknown
     std::size_t source_line = 0;  // 0 when unknown
-    std::string module;       // file name of the object holding the code; empty when unknown
+    std::string module;           // file name of the object holding the code; empty when unknown
 };
 
 // resolve_frames(addresses, count, innermost_is_exact)
@@ -47,8 +47,7 @@ struct resolved_frame {
 // Opens one symbol session for all addresses. Throws only std::bad_alloc.
 // Thread-safe. The null library returns an empty vector.
 TARVIK_STACKTRACE_DECL std::vector<resolved_frame> resolve_frames(const void* const* addresses,
-                                                                  std::size_t count,
-                                                                  bool innermost_is_exact);
+                                                                  std::size_t count, bool innermost_is_exact);
 
 // Appends the text of one frame: the name (or the address, "0x" and every
 // hexadecimal digit of a pointer, upper case), then " at <file>:<line>" when
@@ -97,8 +96,10 @@ inline void append_trace_text(std::string& out, const resolved_frame* frames, st
 // A plain C entry so that code which does not link a stack-trace library can
 // still look it up by name in the running process and use whichever one the
 // program linked. Never throws (a failure to allocate gives 0); thread-safe.
-extern "C" TARVIK_STACKTRACE_DECL std::size_t tarvik_stacktrace_render_frames(
-    const void* const* addresses, std::size_t count, int innermost_is_exact, char* out,
-    std::size_t capacity) noexcept;
+extern "C" TARVIK_STACKTRACE_DECL std::size_t tarvik_stacktrace_render_frames(const void* const* addresses,
+                                                                              std::size_t count,
+                                                                              int innermost_is_exact,
+                                                                              char* out,
+                                                                              std::size_t capacity) noexcept;
 
 #endif  // TARVIK_STACKTRACE_DETAIL_RESOLVED_FRAMES_HPP

@@ -26,7 +26,10 @@ TEST(WaitFunctions, FutexBindingFollowsTheCallingContract) {
     EXPECT_EQ(ad::wait_on_address(&word[0], &same, 4, 10), 0);
     EXPECT_EQ(errno, ETIMEDOUT);
 
-    struct { void* address; unsigned long size; } unsupported[] = {
+    struct {
+        void* address;
+        unsigned long size;
+    } unsupported[] = {
         {&word[0], 8}, {&word[0], 2}, {&word[0], 1}, {reinterpret_cast<char*>(&word[0]) + 1, 4}};
     for (auto c : unsupported) {
         errno = 0;

@@ -51,8 +51,12 @@ TEST(WaitOnAddress, ADifferentValueReturnsAtOnceAndAnEqualOneTimesOut) {
     std::uint16_t h = 1, h_other = 2;
     std::uint32_t w = 1, w_other = 2;
     std::uint64_t d = 0x100000001ull, d_other = 1;  // equal low half: all 8 bytes compare
-    struct { volatile void* address; void* different; void* same; unsigned size; } cases[] = {
-        {&b, &b_other, &b, 1}, {&h, &h_other, &h, 2}, {&w, &w_other, &w, 4}, {&d, &d_other, &d, 8}};
+    struct {
+        volatile void* address;
+        void* different;
+        void* same;
+        unsigned size;
+    } cases[] = {{&b, &b_other, &b, 1}, {&h, &h_other, &h, 2}, {&w, &w_other, &w, 4}, {&d, &d_other, &d, 8}};
     for (auto& c : cases) {
         EXPECT_NE(ad::wait_on_address(c.address, c.different, c.size, no_time_limit), 0) << c.size;
         SetLastError(0);

@@ -9,15 +9,19 @@
 int main() {
     volatile long long sink = 0;
     tarvik_bench::alternating_ratio(
-        "tarvik steady_clock::now()", [&] { sink = tarvik::chrono::steady_clock::now().time_since_epoch().count(); },
-        "QueryPerformanceCounter", [&] {
+        "tarvik steady_clock::now()",
+        [&] { sink = tarvik::chrono::steady_clock::now().time_since_epoch().count(); },
+        "QueryPerformanceCounter",
+        [&] {
             LARGE_INTEGER v;
             QueryPerformanceCounter(&v);
             sink = v.QuadPart;
         });
     tarvik_bench::alternating_ratio(
-        "tarvik system_clock::now()", [&] { sink = tarvik::chrono::system_clock::now().time_since_epoch().count(); },
-        "GetSystemTimeAsFileTime", [&] {
+        "tarvik system_clock::now()",
+        [&] { sink = tarvik::chrono::system_clock::now().time_since_epoch().count(); },
+        "GetSystemTimeAsFileTime",
+        [&] {
             FILETIME t;
             GetSystemTimeAsFileTime(&t);
             sink = t.dwLowDateTime;

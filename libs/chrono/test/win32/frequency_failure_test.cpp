@@ -32,7 +32,8 @@ TEST(WindowsClocks, FrequencyFailureIsRequestNotSupported) {
         ADD_FAILURE() << "no exception";
     } catch (system_error const& e) {
         EXPECT_EQ(e.code().value(), error_not_supported);
-        EXPECT_EQ(std::string(e.what()), "chrono::steady_clock: " + system_category().message(error_not_supported));
+        EXPECT_EQ(std::string(e.what()),
+                  "chrono::steady_clock: " + system_category().message(error_not_supported));
     }
     detail::seam::clear_failures();
     EXPECT_NE(steady_clock::now(ec), steady_clock::time_point());

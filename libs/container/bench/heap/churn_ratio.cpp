@@ -39,7 +39,8 @@ churn_plan make_plan(std::size_t live, std::size_t operations, double lo, double
     std::uniform_real_distribution<double> log_size(std::log(lo), std::log(hi));
     std::uniform_int_distribution<std::size_t> pick(0, live - 1);
     churn_plan plan;
-    for (std::size_t i = 0; i < live; ++i) plan.initial.push_back(static_cast<std::size_t>(std::exp(log_size(rng))));
+    for (std::size_t i = 0; i < live; ++i)
+        plan.initial.push_back(static_cast<std::size_t>(std::exp(log_size(rng))));
     for (std::size_t i = 0; i < operations; ++i) {
         plan.slot.push_back(pick(rng));
         plan.size.push_back(static_cast<std::size_t>(std::exp(log_size(rng))));
@@ -93,8 +94,8 @@ void compare(const char* name, const churn_plan& plan, int rounds) {
         ratios.push_back(heap_s / crt_s);
     }
     const double per_op = 1e9 / static_cast<double>(plan.slot.size());
-    std::printf("%-22s heap %7.1f ns/op   malloc %7.1f ns/op   heap/malloc %.2fx (median of %d rounds)\n", name,
-                median(heap_times) * per_op, median(crt_times) * per_op, median(ratios), rounds);
+    std::printf("%-22s heap %7.1f ns/op   malloc %7.1f ns/op   heap/malloc %.2fx (median of %d rounds)\n",
+                name, median(heap_times) * per_op, median(crt_times) * per_op, median(ratios), rounds);
 }
 
 }  // namespace

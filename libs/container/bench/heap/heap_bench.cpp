@@ -33,7 +33,8 @@ churn_plan make_plan(std::size_t live, std::size_t operations, double lo, double
     std::uniform_real_distribution<double> log_size(std::log(lo), std::log(hi));
     std::uniform_int_distribution<std::size_t> pick(0, live - 1);
     churn_plan plan;
-    for (std::size_t i = 0; i < live; ++i) plan.initial.push_back(static_cast<std::size_t>(std::exp(log_size(rng))));
+    for (std::size_t i = 0; i < live; ++i)
+        plan.initial.push_back(static_cast<std::size_t>(std::exp(log_size(rng))));
     for (std::size_t i = 0; i < operations; ++i) {
         plan.slot.push_back(pick(rng));
         plan.size.push_back(static_cast<std::size_t>(std::exp(log_size(rng))));
@@ -81,11 +82,17 @@ const churn_plan& large_plan() {
 }
 
 template <typename A>
-void small_churn(benchmark::State& state) { churn<A>(state, small_plan()); }
+void small_churn(benchmark::State& state) {
+    churn<A>(state, small_plan());
+}
 template <typename A>
-void hot_churn(benchmark::State& state) { churn<A>(state, hot_plan()); }
+void hot_churn(benchmark::State& state) {
+    churn<A>(state, hot_plan());
+}
 template <typename A>
-void large_churn(benchmark::State& state) { churn<A>(state, large_plan()); }
+void large_churn(benchmark::State& state) {
+    churn<A>(state, large_plan());
+}
 
 constexpr std::size_t batch_nodes = 1000;
 constexpr std::size_t node_size = 24;
@@ -94,7 +101,8 @@ void batch_heap_multialloc(benchmark::State& state) {
     tc::memchain chain;
     for (auto _ : state) {
         tc::heap_make_chain(chain);
-        if (tc::heap_multialloc_nodes(batch_nodes, node_size, tc::multialloc_default_contiguous, &chain) == 0) {
+        if (tc::heap_multialloc_nodes(batch_nodes, node_size, tc::multialloc_default_contiguous, &chain) ==
+            0) {
             state.SkipWithError("batch allocation failed");
             return;
         }
@@ -133,7 +141,9 @@ BENCHMARK(small_churn<glibc_allocator>)->Name("small_churn/glibc")->Unit(benchma
 BENCHMARK(small_churn<mimalloc_allocator>)->Name("small_churn/mimalloc")->Unit(benchmark::kMillisecond);
 BENCHMARK(hot_churn<heap_allocator>)->Name("small_churn_100_live/heap")->Unit(benchmark::kMillisecond);
 BENCHMARK(hot_churn<glibc_allocator>)->Name("small_churn_100_live/glibc")->Unit(benchmark::kMillisecond);
-BENCHMARK(hot_churn<mimalloc_allocator>)->Name("small_churn_100_live/mimalloc")->Unit(benchmark::kMillisecond);
+BENCHMARK(hot_churn<mimalloc_allocator>)
+    ->Name("small_churn_100_live/mimalloc")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(large_churn<heap_allocator>)->Name("large_churn/heap")->Unit(benchmark::kMillisecond);
 BENCHMARK(large_churn<glibc_allocator>)->Name("large_churn/glibc")->Unit(benchmark::kMillisecond);
 BENCHMARK(large_churn<mimalloc_allocator>)->Name("large_churn/mimalloc")->Unit(benchmark::kMillisecond);

@@ -193,7 +193,8 @@ void producer_consumer(benchmark::State& state) {
             while (!ring.push(p)) std::this_thread::yield();
         }
         consumer.join();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * handoff_blocks));
 }
@@ -289,25 +290,73 @@ void mixed_program(benchmark::State& state, const std::string& preload) {
 
 }  // namespace
 
-#define THREADED(name, fn)                                                                                  \
-    BENCHMARK(fn<heap_allocator>)->Name(name "/heap")->ThreadRange(1, 8)->UseRealTime()->Unit(benchmark::kMillisecond); \
-    BENCHMARK(fn<glibc_allocator>)->Name(name "/glibc")->ThreadRange(1, 8)->UseRealTime()->Unit(benchmark::kMillisecond); \
-    BENCHMARK(fn<mimalloc_allocator>)->Name(name "/mimalloc")->ThreadRange(1, 8)->UseRealTime()->Unit(benchmark::kMillisecond)
+#define THREADED(name, fn)             \
+  BENCHMARK(fn<heap_allocator>)        \
+      ->Name(name "/heap")             \
+      ->ThreadRange(1, 8)              \
+      ->UseRealTime()                  \
+      ->Unit(benchmark::kMillisecond); \
+  BENCHMARK(fn<glibc_allocator>)       \
+      ->Name(name "/glibc")            \
+      ->ThreadRange(1, 8)              \
+      ->UseRealTime()                  \
+      ->Unit(benchmark::kMillisecond); \
+  BENCHMARK(fn<mimalloc_allocator>)    \
+      ->Name(name "/mimalloc")         \
+      ->ThreadRange(1, 8)              \
+      ->UseRealTime()                  \
+      ->Unit(benchmark::kMillisecond)
 
 THREADED("private_churn", private_churn);
 
-BENCHMARK(small_churn_engaged<heap_allocator>)->Name("small_churn_engaged/heap")->Unit(benchmark::kMillisecond);
-BENCHMARK(small_churn_engaged<glibc_allocator>)->Name("small_churn_engaged/glibc")->Unit(benchmark::kMillisecond);
-BENCHMARK(small_churn_engaged<mimalloc_allocator>)->Name("small_churn_engaged/mimalloc")->Unit(benchmark::kMillisecond);
+BENCHMARK(small_churn_engaged<heap_allocator>)
+    ->Name("small_churn_engaged/heap")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(small_churn_engaged<glibc_allocator>)
+    ->Name("small_churn_engaged/glibc")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(small_churn_engaged<mimalloc_allocator>)
+    ->Name("small_churn_engaged/mimalloc")
+    ->Unit(benchmark::kMillisecond);
 
-BENCHMARK(producer_consumer<heap_allocator>)->Name("producer_consumer/heap")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(producer_consumer<glibc_allocator>)->Name("producer_consumer/glibc")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(producer_consumer<mimalloc_allocator>)->Name("producer_consumer/mimalloc")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(producer_consumer<heap_allocator>)
+    ->Name("producer_consumer/heap")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(producer_consumer<glibc_allocator>)
+    ->Name("producer_consumer/glibc")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(producer_consumer<mimalloc_allocator>)
+    ->Name("producer_consumer/mimalloc")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-BENCHMARK(allocation_latency_p99<heap_allocator>)->Name("latency_8_threads/heap")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(allocation_latency_p99<glibc_allocator>)->Name("latency_8_threads/glibc")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(allocation_latency_p99<mimalloc_allocator>)->Name("latency_8_threads/mimalloc")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(allocation_latency_p99<heap_allocator>)
+    ->Name("latency_8_threads/heap")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(allocation_latency_p99<glibc_allocator>)
+    ->Name("latency_8_threads/glibc")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(allocation_latency_p99<mimalloc_allocator>)
+    ->Name("latency_8_threads/mimalloc")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_CAPTURE(mixed_program, glibc, std::string())->Name("mixed_8_threads_preloaded/glibc")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(mixed_program, heap, std::string(TARVIK_HEAP_PRELOAD_PATH))->Name("mixed_8_threads_preloaded/heap")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(mixed_program, mimalloc, std::string("libmimalloc.so.2"))->Name("mixed_8_threads_preloaded/mimalloc")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(mixed_program, glibc, std::string())
+    ->Name("mixed_8_threads_preloaded/glibc")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(mixed_program, heap, std::string(TARVIK_HEAP_PRELOAD_PATH))
+    ->Name("mixed_8_threads_preloaded/heap")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(mixed_program, mimalloc, std::string("libmimalloc.so.2"))
+    ->Name("mixed_8_threads_preloaded/mimalloc")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);

@@ -28,7 +28,8 @@ bool work(unsigned seed) {
     for (int i = 0; i < operations; ++i) {
         block& b = live[rng() % live_blocks];
         const auto n = static_cast<std::size_t>(std::exp(log_size(rng)));
-        if (b.p != nullptr && (b.p[b.n - 1] != 0x5A || (b.n > 1 && b.p[0] != static_cast<unsigned char>(b.n)))) {
+        if (b.p != nullptr &&
+            (b.p[b.n - 1] != 0x5A || (b.n > 1 && b.p[0] != static_cast<unsigned char>(b.n)))) {
             ok = false;
         }
         switch (rng() % 3) {
@@ -62,7 +63,8 @@ int main() {
     std::vector<std::thread> pool;
     std::vector<char> results(threads, 0);
     for (int t = 0; t < threads; ++t) {
-        pool.emplace_back([t, &results] { results[static_cast<std::size_t>(t)] = work(static_cast<unsigned>(t) + 1); });
+        pool.emplace_back(
+            [t, &results] { results[static_cast<std::size_t>(t)] = work(static_cast<unsigned>(t) + 1); });
     }
     for (auto& th : pool) th.join();
     for (char r : results) {

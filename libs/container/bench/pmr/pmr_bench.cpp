@@ -128,8 +128,14 @@ void synchronized_churn(benchmark::State& state) {
     churn(state, shared, churn_live_blocks / threads, 11 + static_cast<unsigned>(state.thread_index()));
 }
 BENCHMARK(synchronized_churn<ours::synchronized_pool_resource, ours::pool_options>)
-    ->Name("synchronized_pool_churn/ours")->Threads(1)->Threads(4)->UseRealTime();
+    ->Name("synchronized_pool_churn/ours")
+    ->Threads(1)
+    ->Threads(4)
+    ->UseRealTime();
 BENCHMARK(synchronized_churn<std::pmr::synchronized_pool_resource, std::pmr::pool_options>)
-    ->Name("synchronized_pool_churn/std")->Threads(1)->Threads(4)->UseRealTime();
+    ->Name("synchronized_pool_churn/std")
+    ->Threads(1)
+    ->Threads(4)
+    ->UseRealTime();
 
 }  // namespace

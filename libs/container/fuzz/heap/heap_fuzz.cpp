@@ -175,9 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t limit = (b.n / m + 1 + in.next() % 32) * m;
             const std::size_t preferred = limit + (in.next() % 32) * m;
             std::size_t received = 0;
-            const unsigned command = tc::command_grow_backward | tc::command_grow_forward |
-                                     (in.next() % 2 ? tc::command_new : 0u);
-            const tc::command_ret r = tc::heap_allocation_command(command, m, limit, preferred, &received, b.p);
+            const unsigned command =
+                tc::command_grow_backward | tc::command_grow_forward | (in.next() % 2 ? tc::command_new : 0u);
+            const tc::command_ret r =
+                tc::heap_allocation_command(command, m, limit, preferred, &received, b.p);
             if (r.block != nullptr) {
                 if (r.expanded != 0) {
                     std::memmove(r.block, b.p, b.n);

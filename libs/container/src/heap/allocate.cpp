@@ -184,8 +184,8 @@ void* allocate_aligned(malloc_state& m, std::size_t alignment, std::size_t bytes
     if ((reinterpret_cast<std::uintptr_t>(mem) & (alignment - 1)) != 0) {
         // The first aligned address whose chunk leaves a leading piece of at
         // least a minimum chunk; one alignment further when too close.
-        char* aligned = reinterpret_cast<char*>(
-            (reinterpret_cast<std::uintptr_t>(mem) + alignment - 1) & ~(std::uintptr_t{alignment} - 1));
+        char* aligned = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(mem) + alignment - 1) &
+                                                ~(std::uintptr_t{alignment} - 1));
         char* br = aligned - payload_offset;
         if (static_cast<std::size_t>(br - raw(p)) < min_chunk_size) br += alignment;
         chunk* newp = reinterpret_cast<chunk*>(br);

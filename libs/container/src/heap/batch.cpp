@@ -146,8 +146,8 @@ int heap_multialloc_arrays(std::size_t count, const std::size_t* element_counts,
             const std::size_t cs = detail::chunk_size_for(element_counts[end] * element_size);
             // Once the group is over budget (a first array larger than the
             // budget) nothing more joins it.
-            if (end > i && (budget < total + detail::chunk_overhead ||
-                            budget - total - detail::chunk_overhead < cs)) {
+            if (end > i &&
+                (budget < total + detail::chunk_overhead || budget - total - detail::chunk_overhead < cs)) {
                 break;
             }
             total += cs;
@@ -196,7 +196,8 @@ void heap_multidealloc(memchain* chain) noexcept {
         if (!detail::is_direct(p)) {
             while (next != nullptr && detail::chunk_of(next) == detail::chunk_at(p, run)) {
                 detail::chunk* q = detail::chunk_of(next);
-                if (!detail::is_this_in_use(q) || !detail::is_prev_in_use(q)) detail::heap_corrupted(detail::check_double_free, next);
+                if (!detail::is_this_in_use(q) || !detail::is_prev_in_use(q))
+                    detail::heap_corrupted(detail::check_double_free, next);
                 const std::size_t s = detail::size_of(q);
                 detail::count_released(s);
                 run += s;

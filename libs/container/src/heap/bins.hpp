@@ -107,7 +107,8 @@ inline void unlink_small(malloc_state& m, chunk* p, std::size_t s) noexcept {
 inline void unlink_first_small(malloc_state& m, chunk* bin, chunk* p, unsigned i) noexcept {
     chunk* f = p->fd;
     const bool last = bin == f;
-    if (!last & !(ok_address(m, f) & (f->bk == p))) heap_corrupted(check_free_list, p);  // f->bk is the bin's own link when last
+    if (!last & !(ok_address(m, f) & (f->bk == p)))
+        heap_corrupted(check_free_list, p);  // f->bk is the bin's own link when last
     f->bk = bin;
     bin->fd = f;
     m.small_map &= ~(index_bit(i) & (bin_map{0} - last));

@@ -44,8 +44,8 @@ command_ret heap_allocation_command(unsigned command, std::size_t object_size, s
         return {mem, 0};
     }
     if (may_grow) {
-        if (void* start = detail::grow_both_ways(g_state, reused, limit, preferred, object_size, limit, command,
-                                                 received)) {
+        if (void* start = detail::grow_both_ways(g_state, reused, limit, preferred, object_size, limit,
+                                                 command, received)) {
             return {start, 1};
         }
     }
@@ -62,7 +62,8 @@ int heap_grow(void* block, std::size_t min, std::size_t max, std::size_t* receiv
     detail::state_lock hold(g_state);
     detail::chunk* p = detail::chunk_of(block);
     const std::size_t oldsize = detail::size_of(p);
-    if (!detail::resize_in_place(g_state, p, detail::chunk_size_for_any(min), detail::chunk_size_for_any(max))) {
+    if (!detail::resize_in_place(g_state, p, detail::chunk_size_for_any(min),
+                                 detail::chunk_size_for_any(max))) {
         return 0;
     }
     const std::size_t newsize = detail::size_of(p);

@@ -35,7 +35,6 @@ void free_block(malloc_state& m, void* mem) noexcept;
 // no release check is counted.
 void dispose_chunk(malloc_state& m, chunk* p, std::size_t s) noexcept;
 
-
 // --- system_memory.cpp -----------------------------------------------------
 
 // Serves chunk size nb from new system memory (a directly mapped chunk, or a

@@ -30,7 +30,8 @@ struct walker {
 
     bool in_some_segment(const void* p) {
         for (segment* sp = &m.first_segment; sp != nullptr; sp = sp->next) {
-            if (static_cast<const char*>(p) >= sp->base && static_cast<const char*>(p) < sp->base + sp->size) return true;
+            if (static_cast<const char*>(p) >= sp->base && static_cast<const char*>(p) < sp->base + sp->size)
+                return true;
         }
         return false;
     }
@@ -49,7 +50,8 @@ struct walker {
             if (q == m.top) {
                 if (!holds_top) return fail("top chunk outside the first segment", q);
                 if (!prev_in_use) return fail("free chunk before top", q);
-                if (raw(q) + m.top_size + top_reserve != end) return fail("top does not end at the reserve", q);
+                if (raw(q) + m.top_size + top_reserve != end)
+                    return fail("top does not end at the reserve", q);
                 return true;
             }
             if (q->head == fencepost_head) {
@@ -57,9 +59,11 @@ struct walker {
                 if (prev == nullptr || size_of(prev) != record_chunk_size || !is_this_in_use(prev)) {
                     return fail("fenceposts not behind a record chunk", q);
                 }
-                if (static_cast<void*>(sp) != payload_of(prev)) return fail("segment record not at its end", prev);
+                if (static_cast<void*>(sp) != payload_of(prev))
+                    return fail("segment record not at its end", prev);
                 for (char* h = reinterpret_cast<char*>(&q->head); h + word_size <= end; h += word_size) {
-                    if (*reinterpret_cast<std::size_t*>(h) != fencepost_head) return fail("broken fencepost", h);
+                    if (*reinterpret_cast<std::size_t*>(h) != fencepost_head)
+                        return fail("broken fencepost", h);
                 }
                 return true;
             }
@@ -100,7 +104,8 @@ struct walker {
             if (size_of(as_chunk(u)) != s) return fail("ring member of another size", u);
             if (is_this_in_use(as_chunk(u))) return fail("chunk in use in a tree bin", u);
             if (u->fd->bk != u || u->bk->fd != u) return fail("broken ring links", u);
-            if (u != t && (u->parent != nullptr || u->child[0] || u->child[1])) return fail("ring member in the tree", u);
+            if (u != t && (u->parent != nullptr || u->child[0] || u->child[1]))
+                return fail("ring member in the tree", u);
             if (u->index != i) return fail("ring member with a wrong index", u);
             in_bins.push_back(as_chunk(u));
             u = u->fd;
@@ -161,8 +166,8 @@ struct walker {
             return;
         }
         if (m.dv != nullptr) {
-            if (m.dv == m.top || size_of(m.dv) != m.dv_size || is_this_in_use(m.dv) || !in_some_segment(m.dv) ||
-                m.dv_size < min_chunk_size) {
+            if (m.dv == m.top || size_of(m.dv) != m.dv_size || is_this_in_use(m.dv) ||
+                !in_some_segment(m.dv) || m.dv_size < min_chunk_size) {
                 fail("designated victim", m.dv);
                 return;
             }

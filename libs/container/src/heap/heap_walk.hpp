@@ -10,12 +10,12 @@
 namespace tarvik::container::detail {
 
 struct heap_walk_report {
-    std::string problem;              // empty when every invariant holds
-    std::size_t segments = 0;         // segment records in the list
-    std::size_t chunks = 0;           // chunks walked, top and record chunks included
-    std::size_t free_chunks = 0;      // free chunks in bins (not the victim, not top)
-    std::size_t in_use_bytes = 0;     // chunk sizes of blocks in use in segments
-    std::size_t segment_bytes = 0;    // sum of segment sizes
+    std::string problem;            // empty when every invariant holds
+    std::size_t segments = 0;       // segment records in the list
+    std::size_t chunks = 0;         // chunks walked, top and record chunks included
+    std::size_t free_chunks = 0;    // free chunks in bins (not the victim, not top)
+    std::size_t in_use_bytes = 0;   // chunk sizes of blocks in use in segments
+    std::size_t segment_bytes = 0;  // sum of segment sizes
 
     bool ok() const noexcept { return problem.empty(); }
 };

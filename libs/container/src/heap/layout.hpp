@@ -13,14 +13,14 @@ namespace tarvik::container::detail {
 // ---------------------------------------------------------------------------
 // Sizes. Values are given as i386 / x86-64.
 
-inline constexpr std::size_t word_size = sizeof(void*);           // 4 / 8
-inline constexpr std::size_t chunk_alignment = 2 * word_size;     // 8 / 16: every chunk and block
+inline constexpr std::size_t word_size = sizeof(void*);        // 4 / 8
+inline constexpr std::size_t chunk_alignment = 2 * word_size;  // 8 / 16: every chunk and block
 inline constexpr std::size_t alignment_mask = chunk_alignment - 1;
-inline constexpr std::size_t chunk_overhead = word_size;          // 4 / 8: the head word of a chunk in use
+inline constexpr std::size_t chunk_overhead = word_size;             // 4 / 8: the head word of a chunk in use
 inline constexpr std::size_t direct_chunk_overhead = 2 * word_size;  // 8 / 16: previous-size and head
-inline constexpr std::size_t payload_offset = 2 * word_size;      // 8 / 16: chunk start to caller address
+inline constexpr std::size_t payload_offset = 2 * word_size;         // 8 / 16: chunk start to caller address
 // Room for the four words a free chunk needs (previous size, head, links).
-inline constexpr std::size_t min_chunk_size = 4 * word_size;      // 16 / 32
+inline constexpr std::size_t min_chunk_size = 4 * word_size;  // 16 / 32
 // Requests below this all get a minimum chunk: 11 / 23.
 inline constexpr std::size_t min_request = min_chunk_size - chunk_overhead - 1;
 // Requests at or above this fail: 0xFFFFFFC0 / 0xFFFFFFFFFFFFFF80. Keeps every
@@ -49,10 +49,10 @@ constexpr std::size_t chunk_size_for_any(std::size_t n) noexcept {
 // Bins.
 
 inline constexpr unsigned small_bin_count = 32;
-inline constexpr unsigned small_bin_shift = 3;   // small bin i holds chunks of exactly 8 * i bytes
+inline constexpr unsigned small_bin_shift = 3;  // small bin i holds chunks of exactly 8 * i bytes
 inline constexpr unsigned tree_bin_count = 32;
-inline constexpr unsigned tree_bin_shift = 8;    // tree bins start at 256 bytes
-inline constexpr std::size_t min_large_size = std::size_t{1} << tree_bin_shift;   // 256
+inline constexpr unsigned tree_bin_shift = 8;  // tree bins start at 256 bytes
+inline constexpr std::size_t min_large_size = std::size_t{1} << tree_bin_shift;  // 256
 inline constexpr std::size_t max_small_size = min_large_size - 1;
 // Largest request on the small path: 244 / 232 (its chunk is at most 248 / 240).
 inline constexpr std::size_t max_small_request = max_small_size - alignment_mask - chunk_overhead;
@@ -67,10 +67,10 @@ static_assert(small_bin_count <= 32 && tree_bin_count <= 32);
 // A segment record: one address range obtained from the system, possibly made
 // of several regions placed back to back.
 struct segment {
-    char* base;          // first byte of the range
-    std::size_t size;    // bytes in the range
-    segment* next;       // next older segment, or null
-    std::size_t flags;   // segment_from_system for every segment
+    char* base;         // first byte of the range
+    std::size_t size;   // bytes in the range
+    segment* next;      // next older segment, or null
+    std::size_t flags;  // segment_from_system for every segment
 };
 inline constexpr std::size_t segment_from_system = 1;
 
@@ -129,18 +129,20 @@ struct chunk {
 struct tree_chunk {
     std::size_t prev_foot;
     std::size_t head;
-    tree_chunk* fd;         // ring of chunks of equal size
+    tree_chunk* fd;  // ring of chunks of equal size
     tree_chunk* bk;
-    tree_chunk* child[2];   // 0: left (bit clear), 1: right (bit set)
-    tree_chunk* parent;     // null for a ring member that is not the tree node
-    std::size_t index;      // tree bin of the node
+    tree_chunk* child[2];  // 0: left (bit clear), 1: right (bit set)
+    tree_chunk* parent;    // null for a ring member that is not the tree node
+    std::size_t index;     // tree bin of the node
 };
 
 inline chunk* as_chunk(tree_chunk* p) noexcept { return reinterpret_cast<chunk*>(p); }
 inline tree_chunk* as_tree(chunk* p) noexcept { return reinterpret_cast<tree_chunk*>(p); }
 
 inline void* payload_of(chunk* p) noexcept { return reinterpret_cast<char*>(p) + payload_offset; }
-inline chunk* chunk_of(void* mem) noexcept { return reinterpret_cast<chunk*>(static_cast<char*>(mem) - payload_offset); }
+inline chunk* chunk_of(void* mem) noexcept {
+    return reinterpret_cast<chunk*>(static_cast<char*>(mem) - payload_offset);
+}
 inline chunk* chunk_at(void* p, std::size_t offset) noexcept {
     return reinterpret_cast<chunk*>(static_cast<char*>(p) + offset);
 }

@@ -14,7 +14,8 @@ namespace {
 void check_resizable(const malloc_state& m, chunk* p) noexcept {
     chunk* next = next_chunk(p);
     if (!ok_address(m, p)) heap_corrupted(check_invalid_pointer, payload_of(p));
-    if (!(is_in_use(p) && raw(p) < raw(next) && is_prev_in_use(next))) heap_corrupted(check_double_free, payload_of(p));
+    if (!(is_in_use(p) && raw(p) < raw(next) && is_prev_in_use(next)))
+        heap_corrupted(check_double_free, payload_of(p));
 }
 
 // How far a backward growth must reach. `lcm` is the least common multiple

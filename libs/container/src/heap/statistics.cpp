@@ -23,7 +23,8 @@ std::size_t free_bytes(detail::malloc_state& m) noexcept {
     std::size_t sum = m.top_size + detail::top_reserve;
     for (detail::segment* sp = &m.first_segment; sp != nullptr; sp = sp->next) {
         char* end = sp->base + sp->size;
-        auto* q = reinterpret_cast<detail::chunk*>(sp->base + detail::align_offset(sp->base + detail::payload_offset));
+        auto* q = reinterpret_cast<detail::chunk*>(sp->base +
+                                                   detail::align_offset(sp->base + detail::payload_offset));
         while (detail::raw(q) >= sp->base && detail::raw(q) < end && q != m.top &&
                q->head != detail::fencepost_head) {
             if (!detail::is_this_in_use(q)) sum += detail::size_of(q);
@@ -72,8 +73,8 @@ int heap_malloc_check() noexcept {
 void* heap_sync_create() noexcept {
     detail::ensure_parameters();
     std::size_t received = 0;
-    void* block = heap_allocation_command(command_new, 1, sizeof(detail::spin_word), sizeof(detail::spin_word),
-                                          &received, nullptr)
+    void* block = heap_allocation_command(command_new, 1, sizeof(detail::spin_word),
+                                          sizeof(detail::spin_word), &received, nullptr)
                       .block;
     if (block != nullptr) ::new (block) detail::spin_word(detail::spin_free);
     return block;

@@ -149,7 +149,8 @@ void cache_free(void* mem) noexcept {
     if (c != nullptr && s <= cache_max_chunk && s >= min_chunk_size && (head & in_use_bit) != 0 &&
         raw(p) >= g_least_address.load(std::memory_order_relaxed)) {
         const unsigned k = cache_class_of(s);
-        if (static_cast<cached_block*>(mem)->key == key_of(c)) check_not_cached(c, k, static_cast<cached_block*>(mem));
+        if (static_cast<cached_block*>(mem)->key == key_of(c))
+            check_not_cached(c, k, static_cast<cached_block*>(mem));
         push(c, k, mem);
         if (c->counts[k] > cache_bounds[k]) shorten_list(c, k);
         return;

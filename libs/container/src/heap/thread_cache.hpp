@@ -52,7 +52,7 @@ static_assert(sizeof(cached_block) <= min_chunk_size - chunk_overhead, "the link
 enum class cache_state : std::uint8_t {
     unused,  // before the thread's first use
     on,
-    off,     // while being set up, after the thread's exit hook ran, or when it could not be set up
+    off,  // while being set up, after the thread's exit hook ran, or when it could not be set up
 };
 
 // Thread-local storage of its own (no allocation, and nothing of the heap's
@@ -72,12 +72,13 @@ extern constinit thread_local thread_cache t_thread_cache;
 // it when the library is opened at run time.
 extern constinit thread_local thread_cache* t_active_cache [[gnu::tls_model("initial-exec")]];
 
-
 inline unsigned cache_class_of(std::size_t chunk_size) noexcept {
     return static_cast<unsigned>(chunk_size / chunk_alignment);
 }
 
-inline std::uintptr_t cache_key_of(const thread_cache* c) noexcept { return reinterpret_cast<std::uintptr_t>(c); }
+inline std::uintptr_t cache_key_of(const thread_cache* c) noexcept {
+    return reinterpret_cast<std::uintptr_t>(c);
+}
 
 // A cached block for a request of `bytes` (at most cache_max_request), or
 // null when the calling thread has none of that size.

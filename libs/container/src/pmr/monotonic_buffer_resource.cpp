@@ -98,11 +98,14 @@ std::size_t doubled(std::size_t size) noexcept { return size > largest_doublable
 
 std::size_t at_least(std::size_t size, std::size_t minimum) noexcept {
     if (size >= minimum) return size;
-    return std::has_single_bit(minimum) || minimum > largest_doublable_size ? minimum : std::bit_ceil(minimum);
+    return std::has_single_bit(minimum) || minimum > largest_doublable_size ? minimum
+                                                                            : std::bit_ceil(minimum);
 }
 }  // namespace
 
-void monotonic_buffer_resource::increase_next_buffer() noexcept { m_next_buffer_size = doubled(m_next_buffer_size); }
+void monotonic_buffer_resource::increase_next_buffer() noexcept {
+    m_next_buffer_size = doubled(m_next_buffer_size);
+}
 
 void monotonic_buffer_resource::increase_next_buffer_at_least_to(std::size_t minimum) noexcept {
     m_next_buffer_size = at_least(m_next_buffer_size, minimum);

@@ -15,7 +15,7 @@ namespace tarvik::container::pmr::detail {
 namespace {
 
 // Option limits and defaults; 0 in an option field asks for the default.
-constexpr std::size_t default_max_blocks_per_chunk = 32;         // also the cap
+constexpr std::size_t default_max_blocks_per_chunk = 32;           // also the cap
 constexpr std::size_t default_largest_required_pool_block = 4096;  // also the cap
 
 // The smallest pool block is the guaranteed alignment, so that blocks laid
@@ -81,8 +81,8 @@ oversized_header* header_of(pool_resource::oversized_link* link) noexcept {
 // One per pool. Invariant: every block of every chunk on `chunks` is either on
 // `free` or held by a caller.
 struct pool_resource::pool_record {
-    chunk_header* chunks;            // newest chunk first, or null
-    free_block* free;                // next block to hand out, or null
+    chunk_header* chunks;               // newest chunk first, or null
+    free_block* free;                   // next block to hand out, or null
     std::size_t next_blocks_per_chunk;  // 1, 2, 4, ... up to max_blocks_per_chunk
 };
 static_assert(sizeof(pool_resource::pool_record) == 3 * header_word);
@@ -174,7 +174,8 @@ void* pool_resource::allocate_oversized(std::size_t bytes, std::size_t alignment
     const std::size_t total_size = bytes + oversized_header_size + slack;
     char* const block = static_cast<char*>(m_upstream->allocate(total_size, max_align));
 
-    char* const memory = align_up(block + oversized_header_size, alignment > max_align ? alignment : max_align);
+    char* const memory =
+        align_up(block + oversized_header_size, alignment > max_align ? alignment : max_align);
     auto* const header = reinterpret_cast<oversized_header*>(memory - oversized_header_size);
     header->total_size = total_size;
     header->offset = static_cast<std::size_t>(reinterpret_cast<char*>(header) - block);
@@ -211,7 +212,8 @@ namespace {
 // `chunks`. A deallocation that names the wrong size would otherwise put the
 // block on another pool's free list, to be handed out later as a block of
 // that pool's size: silent corruption far from its cause.
-[[maybe_unused]] bool is_block_of(const chunk_header* chunks, std::size_t block_size, const void* p) noexcept {
+[[maybe_unused]] bool is_block_of(const chunk_header* chunks, std::size_t block_size,
+                                  const void* p) noexcept {
     const auto address = reinterpret_cast<std::uintptr_t>(p);
     for (const chunk_header* chunk = chunks; chunk != nullptr; chunk = chunk->previous) {
         const auto first = reinterpret_cast<std::uintptr_t>(chunk) + chunk_header_size;
@@ -237,8 +239,8 @@ void pool_resource::do_deallocate(void* p, std::size_t bytes, std::size_t alignm
         deallocate_oversized(p);
         return;
     }
-    TARVIK_ASSERT_MSG(m_pools != nullptr && is_block_of(m_pools[pool_index(bytes)].chunks,
-                                                        pool_block(pool_index(bytes)), p),
+    TARVIK_ASSERT_MSG(m_pools != nullptr &&
+                          is_block_of(m_pools[pool_index(bytes)].chunks, pool_block(pool_index(bytes)), p),
                       "pool resource: deallocate with a size or alignment other than the allocation's");
     pool_record& pool = m_pools[pool_index(bytes)];
     auto* const block = static_cast<free_block*>(p);

@@ -113,6 +113,8 @@ SHIM_EXPORT int posix_memalign(void** out, size_t alignment, size_t n) noexcept 
 
 SHIM_EXPORT void* valloc(size_t n) noexcept { return aligned(page_size, n); }
 
-SHIM_EXPORT void* pvalloc(size_t n) noexcept { return aligned(page_size, (n + page_size - 1) & ~(page_size - 1)); }
+SHIM_EXPORT void* pvalloc(size_t n) noexcept {
+    return aligned(page_size, (n + page_size - 1) & ~(page_size - 1));
+}
 
 SHIM_EXPORT size_t malloc_usable_size(void* p) noexcept { return p == nullptr ? 0 : tc::heap_size(p); }

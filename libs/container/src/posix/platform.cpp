@@ -39,7 +39,8 @@ std::uint32_t tick_count_ms() noexcept {
 bool process_is_single_threaded() noexcept { return __libc_single_threaded != 0; }
 
 void sleep_ms(unsigned milliseconds) noexcept {
-    timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    timespec left{static_cast<time_t>(milliseconds / 1000),
+                  static_cast<long>(milliseconds % 1000) * 1000000L};
     while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
 }
@@ -51,7 +52,8 @@ void cpu_relax() noexcept { __builtin_ia32_pause(); }
 void wait_while_equal(std::atomic<std::uint32_t>& word, std::uint32_t expected) noexcept {
     static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
     // Process-private: the word never lives in shared memory.
-    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr,
+              nullptr, 0);
 }
 
 void wake_one(std::atomic<std::uint32_t>& word) noexcept {
@@ -68,8 +70,9 @@ std::atomic<thread_exit_callback> g_exit_callback{nullptr};
 
 void make_exit_key() noexcept {
     g_exit_key_made = ::pthread_key_create(&g_exit_key, [](void* value) {
-        if (thread_exit_callback callback = g_exit_callback.load(std::memory_order_acquire)) callback(value);
-    }) == 0;
+                          if (thread_exit_callback callback = g_exit_callback.load(std::memory_order_acquire))
+                              callback(value);
+                      }) == 0;
 }
 }  // namespace
 

@@ -8,7 +8,9 @@
 namespace tarvik::container::pmr::detail {
 
 namespace {
-std::mutex& mutex_in(unsigned char* storage) noexcept { return *std::launder(reinterpret_cast<std::mutex*>(storage)); }
+std::mutex& mutex_in(unsigned char* storage) noexcept {
+    return *std::launder(reinterpret_cast<std::mutex*>(storage));
+}
 }  // namespace
 
 pool_lock::pool_lock() noexcept {

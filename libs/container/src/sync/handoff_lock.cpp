@@ -9,7 +9,8 @@ void handoff_acquire_contended(spin_word& word) noexcept {
         platform::cpu_relax();
         std::uint32_t expected = spin_free;
         if (word.load(std::memory_order_relaxed) == spin_free &&
-            word.compare_exchange_weak(expected, spin_held, std::memory_order_acquire, std::memory_order_relaxed)) {
+            word.compare_exchange_weak(expected, spin_held, std::memory_order_acquire,
+                                       std::memory_order_relaxed)) {
             return;
         }
     }

@@ -22,7 +22,8 @@ void handoff_acquire_contended(spin_word& word) noexcept;
 // Acquires `word`; always returns with the lock held. Not recursive.
 inline void handoff_acquire(spin_word& word) noexcept {
     std::uint32_t expected = spin_free;
-    if (!word.compare_exchange_strong(expected, spin_held, std::memory_order_acquire, std::memory_order_relaxed)) {
+    if (!word.compare_exchange_strong(expected, spin_held, std::memory_order_acquire,
+                                      std::memory_order_relaxed)) {
         handoff_acquire_contended(word);
     }
 }

@@ -25,15 +25,15 @@ inline constexpr std::size_t state_flag_use_lock = 2;        // take the state l
 // Invariant: footprint == the bytes of every segment and every directly
 //            mapped region; max_footprint >= footprint.
 struct malloc_state {
-    bin_map small_map;            // non-empty small bins
-    bin_map tree_map;             // non-empty tree bins
-    std::size_t dv_size;          // size of the designated victim, 0 when none
-    std::size_t top_size;         // size of the top chunk, 0 before the first region
-    char* least_address;          // lowest address ever obtained from the system
-    chunk* dv;                    // remainder of the latest small split
-    chunk* top;                   // free tail of the newest segment
-    std::size_t trim_check;       // top size above which freeing tries to trim
-    std::size_t release_checks;   // large frees left until free segments are looked for
+    bin_map small_map;           // non-empty small bins
+    bin_map tree_map;            // non-empty tree bins
+    std::size_t dv_size;         // size of the designated victim, 0 when none
+    std::size_t top_size;        // size of the top chunk, 0 before the first region
+    char* least_address;         // lowest address ever obtained from the system
+    chunk* dv;                   // remainder of the latest small split
+    chunk* top;                  // free tail of the newest segment
+    std::size_t trim_check;      // top size above which freeing tries to trim
+    std::size_t release_checks;  // large frees left until free segments are looked for
     // Small bin i is a circular list through fd/bk whose header is
     // small_bins[i] itself; an empty bin points at itself. Bins 0 and 1 stay
     // empty (no chunk is that small).
@@ -45,8 +45,8 @@ struct malloc_state {
     // state_flag_* bits; default_state_flags once initialised. Read before the
     // lock is taken (to decide whether to take it), so an atomic word.
     std::atomic<std::size_t> flags;
-    spin_word lock;               // held for each whole allocator operation
-    segment first_segment;        // the newest segment, which holds the top chunk
+    spin_word lock;         // held for each whole allocator operation
+    segment first_segment;  // the newest segment, which holds the top chunk
     // Bytes of directly mapped regions, so a heap walk can account for the
     // whole footprint.
     std::size_t direct_bytes;

@@ -11,8 +11,8 @@ TEST(HeapMalloc, ChunkAndUsableSizesFollowTheRequest) {
         std::size_t chunk_i386;
         std::size_t chunk_x86_64;
     };
-    const row rows[] = {{0, 16, 32},     {1, 16, 32},     {11, 16, 32},     {12, 16, 32},
-                        {13, 24, 32},    {20, 24, 32},    {21, 32, 32},     {100, 104, 112},
+    const row rows[] = {{0, 16, 32},     {1, 16, 32},     {11, 16, 32},       {12, 16, 32},
+                        {13, 24, 32},    {20, 24, 32},    {21, 32, 32},       {100, 104, 112},
                         {244, 248, 256}, {245, 256, 256}, {1000, 1008, 1008}, {100000, 100008, 100016}};
     for (const row& r : rows) {
         void* p = tc::heap_malloc(r.request);
@@ -111,8 +111,8 @@ TEST(HeapMemalign, AlignsToTheNextPowerOfTwo) {
     struct row {
         std::size_t bytes, alignment, expected;
     };
-    const row rows[] = {{100, 64, 64},     {100, 48, 64},   {1, 4096, 4096}, {5000, 256, 256},
-                        {0, 32, 32},       {100, 17, 32},   {300000, 65536, 65536}};
+    const row rows[] = {{100, 64, 64}, {100, 48, 64}, {1, 4096, 4096},       {5000, 256, 256},
+                        {0, 32, 32},   {100, 17, 32}, {300000, 65536, 65536}};
     for (const row& r : rows) {
         void* p = tc::heap_memalign(r.bytes, r.alignment);
         ASSERT_NE(p, nullptr);

@@ -11,7 +11,8 @@ using namespace heap_test;
 
 std::vector<char*> nodes_of(const tc::memchain& chain) {
     std::vector<char*> nodes;
-    for (void* n = chain.first_node; n != nullptr; n = *static_cast<void**>(n)) nodes.push_back(static_cast<char*>(n));
+    for (void* n = chain.first_node; n != nullptr; n = *static_cast<void**>(n))
+        nodes.push_back(static_cast<char*>(n));
     return nodes;
 }
 
@@ -54,7 +55,8 @@ TEST(MultiallocNodes, AllContiguousPlacesEveryNodeInOneChunk) {
     ASSERT_EQ(tc::heap_multialloc_nodes(5, 24, tc::multialloc_all_contiguous, &chain), 1);
     const auto nodes = nodes_of(chain);
     ASSERT_EQ(nodes.size(), 5u);
-    for (std::size_t i = 1; i < 5; ++i) EXPECT_EQ(nodes[i] - nodes[i - 1], static_cast<std::ptrdiff_t>(chunk_for(24)));
+    for (std::size_t i = 1; i < 5; ++i)
+        EXPECT_EQ(nodes[i] - nodes[i - 1], static_cast<std::ptrdiff_t>(chunk_for(24)));
     tc::heap_multidealloc(&chain);
     EXPECT_TRUE(heap_is_valid());
 }
@@ -133,11 +135,12 @@ TEST(MultiallocArrays, FailureKeepsWhatFollowedTheChainsLastNode) {
         *static_cast<void**>(last) = owned;
         tc::memchain chain{1, last, last};
         const std::size_t counter = tc::heap_in_use_memory();
-        tarvik::container::platform::fail_next_memory_calls(tarvik::container::platform::memory_call::map, ENOMEM,
-                                                            1000);
+        tarvik::container::platform::fail_next_memory_calls(tarvik::container::platform::memory_call::map,
+                                                            ENOMEM, 1000);
         const std::size_t counts[] = {4000, 4000, 40000, 40000};
         EXPECT_EQ(tc::heap_multialloc_arrays(4, counts, 1, 0, &chain), 0);
-        tarvik::container::platform::fail_next_memory_calls(tarvik::container::platform::memory_call::map, 0, 0);
+        tarvik::container::platform::fail_next_memory_calls(tarvik::container::platform::memory_call::map, 0,
+                                                            0);
         EXPECT_EQ(tc::heap_in_use_memory(), counter);
         EXPECT_TRUE(heap_is_valid());
         tc::heap_free(owned);  // still a block in use: no double free
@@ -153,8 +156,8 @@ TEST(Multialloc, FailureMidwayLeavesNothingAllocated) {
         tc::memchain chain;
         tc::heap_make_chain(chain);
         // The first region serves the first groups; every further one fails.
-        tarvik::container::platform::fail_next_memory_calls(tarvik::container::platform::memory_call::map, ENOMEM,
-                                                            1000);
+        tarvik::container::platform::fail_next_memory_calls(tarvik::container::platform::memory_call::map,
+                                                            ENOMEM, 1000);
         EXPECT_EQ(tc::heap_multialloc_nodes(2000, 100, 0, &chain), 0);
         EXPECT_EQ(tc::heap_in_use_memory(), counter);
         EXPECT_TRUE(heap_is_valid());
@@ -164,7 +167,8 @@ TEST(Multialloc, FailureMidwayLeavesNothingAllocated) {
         EXPECT_EQ(tc::heap_multialloc_arrays(4, counts, 1, 0, &arrays), 0);
         EXPECT_EQ(tc::heap_in_use_memory(), counter);
         EXPECT_TRUE(heap_is_valid());
-        tarvik::container::platform::fail_next_memory_calls(tarvik::container::platform::memory_call::map, 0, 0);
+        tarvik::container::platform::fail_next_memory_calls(tarvik::container::platform::memory_call::map, 0,
+                                                            0);
         tc::heap_free(first);
     });
 }
@@ -190,7 +194,8 @@ TEST(Multialloc, BatchesBeyondTheAddressSpaceFailAtOnce) {
         EXPECT_EQ(chain.node_count, 0u);
         const std::size_t counts[] = {8, huge, huge};
         tc::heap_make_chain(chain);
-        EXPECT_EQ(tc::heap_multialloc_arrays(3, counts, 24, contiguity, &chain), 0) << "contiguity " << contiguity;
+        EXPECT_EQ(tc::heap_multialloc_arrays(3, counts, 24, contiguity, &chain), 0)
+            << "contiguity " << contiguity;
         EXPECT_EQ(chain.node_count, 0u);
     }
     EXPECT_EQ(tc::heap_in_use_memory(), counter);

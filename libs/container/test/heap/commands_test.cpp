@@ -30,7 +30,8 @@ TEST(AllocationCommand, GrowsForwardIntoFollowingFreeSpaceOrAllocatesNew) {
         tc::heap_free(r.block);
 
         fill_pattern(a, 100, 5);
-        r = tc::heap_allocation_command(tc::command_grow_forward | tc::command_new, 1, 300, 400, &received, a);
+        r = tc::heap_allocation_command(tc::command_grow_forward | tc::command_new, 1, 300, 400, &received,
+                                        a);
         EXPECT_EQ(r.block, a);
         EXPECT_EQ(r.expanded, 1);
         EXPECT_GE(received, 400u);
@@ -51,8 +52,8 @@ TEST(AllocationCommand, GrowsBackwardByWholeObjects) {
         std::size_t object_size;
         std::size_t step;  // lcm(object size, chunk alignment)
     };
-    const row rows[] = {{12, is_i386 ? 24u : 48u}, {16, 16}, {1, alignment}, {24, is_i386 ? 24u : 48u},
-                        {7, 7 * alignment}, {40, is_i386 ? 40u : 80u}};
+    const row rows[] = {{12, is_i386 ? 24u : 48u}, {16, 16},           {1, alignment},
+                        {24, is_i386 ? 24u : 48u}, {7, 7 * alignment}, {40, is_i386 ? 40u : 80u}};
     for (const row& r : rows) {
         HEAP_TEST_IN_FRESH_HEAP({
             void* before_block = tc::heap_malloc(2000);
@@ -63,11 +64,12 @@ TEST(AllocationCommand, GrowsBackwardByWholeObjects) {
             const std::size_t counter = tc::heap_in_use_memory();
             const std::size_t limit = (tc::heap_size(a) / r.object_size + 3) * r.object_size;
             std::size_t received = 0;
-            const tc::command_ret got =
-                tc::heap_allocation_command(tc::command_grow_backward, r.object_size, limit, limit, &received, a);
+            const tc::command_ret got = tc::heap_allocation_command(tc::command_grow_backward, r.object_size,
+                                                                    limit, limit, &received, a);
             ASSERT_NE(got.block, nullptr) << "object size " << r.object_size;
             EXPECT_EQ(got.expanded, 1);
-            const std::size_t prepended = static_cast<std::size_t>(static_cast<char*>(a) - static_cast<char*>(got.block));
+            const std::size_t prepended =
+                static_cast<std::size_t>(static_cast<char*>(a) - static_cast<char*>(got.block));
             EXPECT_GT(prepended, 0u);
             EXPECT_EQ(prepended % r.step, 0u) << "object size " << r.object_size;
             EXPECT_GE(received, limit);
@@ -110,15 +112,16 @@ TEST(AllocationCommand, BackwardGrowthSplitsThePrecedingDesignatedVictim) {
         void* victim_source = tc::heap_malloc(200);
         void* a = tc::heap_malloc(100);
         void* guard = tc::heap_malloc(8);
-        tc::heap_free(victim_source);       // a small-bin chunk right below a
-        void* head = tc::heap_malloc(16);   // splits it: the rest, below a, is the designated victim
+        tc::heap_free(victim_source);      // a small-bin chunk right below a
+        void* head = tc::heap_malloc(16);  // splits it: the rest, below a, is the designated victim
         ASSERT_EQ(head, victim_source);
         const std::size_t victim = chunk_for(200) - chunk_for(16);
         const std::size_t limit = tc::heap_size(a) + 4 * alignment;
         std::size_t received = 0;
         const tc::command_ret got =
             tc::heap_allocation_command(tc::command_grow_backward, 1, limit, limit, &received, a);
-        ASSERT_EQ(static_cast<char*>(a) - static_cast<char*>(got.block), static_cast<std::ptrdiff_t>(4 * alignment));
+        ASSERT_EQ(static_cast<char*>(a) - static_cast<char*>(got.block),
+                  static_cast<std::ptrdiff_t>(4 * alignment));
         EXPECT_EQ(got.expanded, 1);
         // The shortened victim keeps a head and footer that say its new size,
         // so it still serves a request of exactly that size in place.
@@ -307,10 +310,12 @@ TEST(AllocationCommand, BackwardGrowthToAnUnevenTargetStaysAligned) {
         tc::heap_free(before_block);
         const std::size_t target = tc::heap_size(a) + 13;  // 12-byte objects: not a multiple
         std::size_t received = 0;
-        const tc::command_ret r = tc::heap_allocation_command(tc::command_grow_backward, 12, target, target, &received, a);
+        const tc::command_ret r =
+            tc::heap_allocation_command(tc::command_grow_backward, 12, target, target, &received, a);
         ASSERT_NE(r.block, nullptr);
         EXPECT_TRUE(is_aligned_to(r.block, alignment));
-        const std::size_t prepended = static_cast<std::size_t>(static_cast<char*>(a) - static_cast<char*>(r.block));
+        const std::size_t prepended =
+            static_cast<std::size_t>(static_cast<char*>(a) - static_cast<char*>(r.block));
         EXPECT_EQ(prepended % (is_i386 ? 24u : 48u), 0u);
         EXPECT_GE(received, target);
         EXPECT_TRUE(heap_is_valid());
@@ -335,7 +340,8 @@ TEST(AllocationCommand, BackwardGrowthByObjectsOfSizeZeroFails) {
         const std::size_t size = tc::heap_size(a);
         const std::size_t target = size + 64;
         std::size_t received = 0;
-        const tc::command_ret r = tc::heap_allocation_command(tc::command_grow_backward, 0, target, target, &received, a);
+        const tc::command_ret r =
+            tc::heap_allocation_command(tc::command_grow_backward, 0, target, target, &received, a);
         EXPECT_EQ(r.block, nullptr);
         EXPECT_EQ(r.expanded, 0);
         EXPECT_EQ(tc::heap_size(a), size);

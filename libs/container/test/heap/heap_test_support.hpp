@@ -40,10 +40,24 @@ constexpr std::size_t chunk_for(std::size_t n) {
         std::size_t x86_64;
     };
     constexpr row rows[] = {
-        {0, 16, 32},     {1, 16, 32},       {11, 16, 32},        {12, 16, 32},          {13, 24, 32},
-        {16, 24, 32},    {20, 24, 32},      {21, 32, 32},        {24, 32, 32},          {64, 72, 80},
-        {100, 104, 112}, {200, 208, 208},   {244, 248, 256},     {245, 256, 256},       {1000, 1008, 1008},
-        {100000, 100008, 100016},           {300 * 1024, 307208, 307216},               {3u << 20, 3145736, 3145744},
+        {0, 16, 32},
+        {1, 16, 32},
+        {11, 16, 32},
+        {12, 16, 32},
+        {13, 24, 32},
+        {16, 24, 32},
+        {20, 24, 32},
+        {21, 32, 32},
+        {24, 32, 32},
+        {64, 72, 80},
+        {100, 104, 112},
+        {200, 208, 208},
+        {244, 248, 256},
+        {245, 256, 256},
+        {1000, 1008, 1008},
+        {100000, 100008, 100016},
+        {300 * 1024, 307208, 307216},
+        {3u << 20, 3145736, 3145744},
     };
     for (const row& r : rows) {
         if (r.request == n) return is_i386 ? r.i386 : r.x86_64;
@@ -104,9 +118,10 @@ inline int& fresh_heap_child_code() {
     return code;
 }
 inline bool child_passed_or_skipped(int status) {
-    fresh_heap_child_code() = ::testing::ExitedWithCode(0)(status)                         ? 0
-                              : ::testing::ExitedWithCode(child_skipped_exit_code)(status) ? child_skipped_exit_code
-                                                                                           : -1;
+    fresh_heap_child_code() = ::testing::ExitedWithCode(0)(status) ? 0
+                              : ::testing::ExitedWithCode(child_skipped_exit_code)(status)
+                                  ? child_skipped_exit_code
+                                  : -1;
     return fresh_heap_child_code() != -1;
 }
 
@@ -114,16 +129,16 @@ inline bool child_passed_or_skipped(int status) {
 // raises SIGABRT on POSIX systems and exits with code 3 on Windows.
 bool ended_by_abort(int status);
 
-#define HEAP_TEST_IN_FRESH_HEAP(...)                                                                    \
-    do {                                                                                                \
-        auto heap_test_body = [&]() __VA_ARGS__;                                                        \
-        GTEST_FLAG_SET(death_test_style, "threadsafe");                                                 \
-        ::heap_test::fresh_heap_child_code() = -1;                                                      \
-        EXPECT_EXIT(::heap_test::run_and_exit(heap_test_body), ::heap_test::child_passed_or_skipped, ""); \
-        if (::heap_test::fresh_heap_child_code() == ::heap_test::child_skipped_exit_code) {             \
-            GTEST_SKIP() << "skipped in the child process";                                             \
-        }                                                                                               \
-    } while (0)
+#define HEAP_TEST_IN_FRESH_HEAP(...)                                                                  \
+  do {                                                                                                \
+    auto heap_test_body = [&]() __VA_ARGS__;                                                          \
+    GTEST_FLAG_SET(death_test_style, "threadsafe");                                                   \
+    ::heap_test::fresh_heap_child_code() = -1;                                                        \
+    EXPECT_EXIT(::heap_test::run_and_exit(heap_test_body), ::heap_test::child_passed_or_skipped, ""); \
+    if (::heap_test::fresh_heap_child_code() == ::heap_test::child_skipped_exit_code) {               \
+      GTEST_SKIP() << "skipped in the child process";                                                 \
+    }                                                                                                 \
+  } while (0)
 
 }  // namespace heap_test
 

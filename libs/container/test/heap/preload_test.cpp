@@ -30,9 +30,7 @@ child_result run(const std::vector<std::string>& argv, const environment_changes
 
 const environment_changes::value_type shim{"LD_PRELOAD", TARVIK_HEAP_SHIM_PATH};
 
-bool available(const char* program) {
-    return run({program, "--version"}, {}).exit_code == 0;
-}
+bool available(const char* program) { return run({program, "--version"}, {}).exit_code == 0; }
 
 // Dictionaries, lists, strings grown by concatenation (realloc), large
 // buffers (directly mapped blocks), all through malloc with PYTHONMALLOC.
@@ -63,8 +61,8 @@ TEST(PreloadedAllocator, PythonPrintsTheSame) {
     EXPECT_FALSE(plain.out.empty());
     EXPECT_EQ(ours.out, plain.out);
     // The preloaded library really was in place.
-    const child_result probe = run({"python3", "-c", "import ctypes; print(ctypes.CDLL(None).tarvik_heap_shim_active())"},
-                                 {shim});
+    const child_result probe =
+        run({"python3", "-c", "import ctypes; print(ctypes.CDLL(None).tarvik_heap_shim_active())"}, {shim});
     EXPECT_EQ(probe.out, "1\n");
 }
 
@@ -84,7 +82,8 @@ TEST(PreloadedAllocator, SortPrintsTheSame) {
     }
     // A small buffer makes sort spill to temporary files and merge them; two
     // threads share the allocator.
-    const std::vector<std::string> argv = {"sort", "-S", "2M", "--parallel=2", "-T", ::testing::TempDir(), input};
+    const std::vector<std::string> argv = {"sort", "-S", "2M", "--parallel=2", "-T", ::testing::TempDir(),
+                                           input};
     const child_result plain = run(argv, {{"LC_ALL", "C"}});
     const child_result ours = run(argv, {{"LC_ALL", "C"}, shim});
     std::remove(input.c_str());

@@ -154,7 +154,8 @@ private:
         ASSERT_TRUE(is_aligned_to(r.block, alignment));
         if (r.expanded != 0) {
             // Backward growth moves the start; the old bytes stay where they were.
-            const std::size_t moved = static_cast<std::size_t>(static_cast<char*>(b.p) - static_cast<char*>(r.block));
+            const std::size_t moved =
+                static_cast<std::size_t>(static_cast<char*>(b.p) - static_cast<char*>(r.block));
             ASSERT_EQ(moved % m, 0u) << "object size " << m;
             std::memmove(r.block, b.p, b.n);
             ASSERT_TRUE(check_pattern(r.block, b.n, b.seed));
@@ -232,7 +233,8 @@ private:
         for (auto& c : counts) c = static_cast<std::size_t>(pick(0, 700));
         const std::size_t element = static_cast<std::size_t>(pick(1, 24));
         const std::size_t contiguity = pick(0, 1) == 0 ? tc::multialloc_default_contiguous : 64;
-        ASSERT_EQ(tc::heap_multialloc_arrays(counts.size(), counts.data(), element, contiguity, &bt.chain), 1);
+        ASSERT_EQ(tc::heap_multialloc_arrays(counts.size(), counts.data(), element, contiguity, &bt.chain),
+                  1);
         std::size_t i = 0;
         for (void* node = bt.chain.first_node; node != nullptr; node = *static_cast<void**>(node), ++i) {
             ASSERT_GE(tc::heap_size(node), counts[i] * element);

@@ -15,7 +15,9 @@ namespace {
 using namespace heap_test;
 namespace platform = tarvik::container::platform;
 
-constexpr std::size_t round_to_granularity(std::size_t n) { return (n + granularity - 1) & ~(granularity - 1); }
+constexpr std::size_t round_to_granularity(std::size_t n) {
+    return (n + granularity - 1) & ~(granularity - 1);
+}
 constexpr std::size_t direct_pad = is_i386 ? 31 : 63;
 constexpr std::size_t direct_foot = 4 * word;
 
@@ -144,7 +146,8 @@ TEST(SystemMemory, WhollyFreeSegmentIsReleasedAfterManyLargeFrees) {
             large[static_cast<std::size_t>(i)] = tc::heap_malloc(300);
             guards[static_cast<std::size_t>(i)] = tc::heap_malloc(100);
         }
-        if (tarvik::container::detail::walk_heap().segments < 2) GTEST_SKIP() << "the system joined the regions";
+        if (tarvik::container::detail::walk_heap().segments < 2)
+            GTEST_SKIP() << "the system joined the regions";
         tc::heap_free(first);
         tc::heap_free(filler);  // the first segment is now one free chunk
         const std::size_t before = tc::heap_footprint();

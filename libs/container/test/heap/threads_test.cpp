@@ -37,7 +37,8 @@ TEST(HeapThreads, ConcurrentAllocationKeepsBlocksAndHeapIntact) {
                     mine.push_back({p, n, seed});
                 } else {
                     const std::size_t k = rng() % mine.size();
-                    if (!check_pattern(mine[k].p, mine[k].n, mine[k].seed)) ++failures[static_cast<std::size_t>(t)];
+                    if (!check_pattern(mine[k].p, mine[k].n, mine[k].seed))
+                        ++failures[static_cast<std::size_t>(t)];
                     tc::heap_free(mine[k].p);
                     mine[k] = mine.back();
                     mine.pop_back();
@@ -75,8 +76,10 @@ TEST(HeapThreads, RoundsWithCrossThreadFreesLeaveAnExactHeap) {
         std::atomic<int> started{0};
         std::vector<std::thread> pool;
         // Half of the survivors are freed by the round's threads.
-        std::vector<live_block> inherited(survivors.begin(), survivors.begin() + static_cast<std::ptrdiff_t>(survivors.size() / 2));
-        survivors.erase(survivors.begin(), survivors.begin() + static_cast<std::ptrdiff_t>(survivors.size() / 2));
+        std::vector<live_block> inherited(
+            survivors.begin(), survivors.begin() + static_cast<std::ptrdiff_t>(survivors.size() / 2));
+        survivors.erase(survivors.begin(),
+                        survivors.begin() + static_cast<std::ptrdiff_t>(survivors.size() / 2));
         for (int t = 0; t < threads; ++t) {
             pool.emplace_back([&, t] {
                 std::mt19937 rng(static_cast<unsigned>(round * 100 + t));
@@ -90,7 +93,7 @@ TEST(HeapThreads, RoundsWithCrossThreadFreesLeaveAnExactHeap) {
                     if (op < 5 || mine.empty()) {
                         // Mostly cached sizes, some larger, a few directly mapped.
                         const unsigned kind = rng() % 64;
-                        const std::size_t n = kind == 0 ? 300 * 1024 + rng() % 4096
+                        const std::size_t n = kind == 0  ? 300 * 1024 + rng() % 4096
                                               : kind < 8 ? 1024 + rng() % 8192
                                                          : rng() % 600;
                         void* p = (rng() % 16 == 0) ? tc::heap_memalign(n, 128) : tc::heap_malloc(n);

@@ -88,7 +88,10 @@ TEST(DefaultResource, ConcurrentSwapsNeverLoseOrInventAValue) {
         pool.emplace_back([&, t] {
             for (int i = 0; i < rounds; ++i) {
                 const int s = slot(pmr::set_default_resource(&resources[t]));
-                if (s < 0) unknown = true; else ++returned[s];
+                if (s < 0)
+                    unknown = true;
+                else
+                    ++returned[s];
                 if (slot(pmr::get_default_resource()) < 0) unknown = true;
             }
         });

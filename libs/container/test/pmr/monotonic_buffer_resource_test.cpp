@@ -24,8 +24,14 @@ TEST(MonotonicBuffer, ConstructorsSetTheNextBufferSize) {
         std::size_t initial_size;
         std::size_t expected;
     };
-    for (const sized_case& c : {sized_case{0, 8}, {1, 8}, {8, 8}, {9, 16}, {100, 128}, {128, 128},
-                                {5000, 8192}, {size_max / 2 + 2, size_max / 2 + 2}}) {
+    for (const sized_case& c : {sized_case{0, 8},
+                                {1, 8},
+                                {8, 8},
+                                {9, 16},
+                                {100, 128},
+                                {128, 128},
+                                {5000, 8192},
+                                {size_max / 2 + 2, size_max / 2 + 2}}) {
         monotonic_buffer_resource r(c.initial_size, &upstream);
         EXPECT_EQ(r.next_buffer_size(), c.expected) << c.initial_size;
         EXPECT_EQ(r.current_buffer(), nullptr);
@@ -94,7 +100,7 @@ TEST(MonotonicBuffer, NewBlockIgnoresThePaddingTheOldBufferNeeded) {
     recording_resource upstream;
     alignas(16) unsigned char buffer[16];
     monotonic_buffer_resource r(buffer + 1, 9, &upstream);  // misaligned, 9 bytes
-    void* p = r.allocate(8, 8);  // needs 7 bytes padding + 8: does not fit
+    void* p = r.allocate(8, 8);                             // needs 7 bytes padding + 8: does not fit
     ASSERT_EQ(upstream.allocations().size(), 1u);
     EXPECT_EQ(p, static_cast<char*>(upstream.allocations()[0].pointer) + header);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % max_align, 0u);

@@ -32,8 +32,7 @@ static_assert(sizeof(void*) != 8 || (default_pools * pool_record == 216 && overs
 
 template <class Resource>
 class PoolResource : public ::testing::Test {};
-using pool_types =
-    ::testing::Types<pmr::unsynchronized_pool_resource, pmr::synchronized_pool_resource>;
+using pool_types = ::testing::Types<pmr::unsynchronized_pool_resource, pmr::synchronized_pool_resource>;
 TYPED_TEST_SUITE(PoolResource, pool_types);
 
 TYPED_TEST(PoolResource, OptionsAreNormalised) {
@@ -42,12 +41,8 @@ TYPED_TEST(PoolResource, OptionsAreNormalised) {
         pmr::pool_options expected;
     };
     const options_case cases[] = {
-        {{0, 0}, {32, 4096}},
-        {{100, 5000}, {32, 4096}},
-        {{5, 3}, {5, smallest_block}},
-        {{1, 600}, {1, 1024}},
-        {{32, 4096}, {32, 4096}},
-        {{7, smallest_block + 1}, {7, 2 * smallest_block}},
+        {{0, 0}, {32, 4096}},  {{100, 5000}, {32, 4096}}, {{5, 3}, {5, smallest_block}},
+        {{1, 600}, {1, 1024}}, {{32, 4096}, {32, 4096}},  {{7, smallest_block + 1}, {7, 2 * smallest_block}},
     };
     for (const options_case& c : cases) {
         TypeParam r(c.given, pmr::null_memory_resource());
@@ -189,9 +184,17 @@ TYPED_TEST(PoolResource, EveryAddressMeetsTheAlignmentAsked) {
         std::size_t bytes;
         std::size_t alignment;
     };
-    const request requests[] = {{1, 1}, {3, 4}, {8, 8}, {24, max_align}, {100, max_align},
-                                {4096, max_align}, {5000, max_align}, {8, 64}, {100, 256},
-                                {4096, 4096}, {9000, 128}};
+    const request requests[] = {{1, 1},
+                                {3, 4},
+                                {8, 8},
+                                {24, max_align},
+                                {100, max_align},
+                                {4096, max_align},
+                                {5000, max_align},
+                                {8, 64},
+                                {100, 256},
+                                {4096, 4096},
+                                {9000, 128}};
     std::vector<std::pair<void*, request>> held;
     for (int round = 0; round < 3; ++round) {
         for (const request& q : requests) {

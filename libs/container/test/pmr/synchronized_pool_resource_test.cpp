@@ -38,7 +38,10 @@ TEST(SynchronizedPool, ThreadsNeverShareABlockAndEverythingIsReturned) {
                     // A block handed to two threads at once would carry the
                     // other thread's mark.
                     for (std::size_t i = 0; i < h.bytes; ++i) {
-                        if (h.p[i] != mark) { ++corrupted[t]; break; }
+                        if (h.p[i] != mark) {
+                            ++corrupted[t];
+                            break;
+                        }
                     }
                     shared.deallocate(h.p, h.bytes, 8);
                 };

@@ -47,13 +47,13 @@ struct mallopt_case {
 
 TEST(Mallopt, AcceptsOnlyKnownParametersAndValidGranularities) {
     const mallopt_case cases[] = {
-        {tc::option_granularity, 4096 * 3, 0},   // not a power of two
-        {tc::option_granularity, 2048, 0},       // below the page size
-        {tc::option_granularity, 0x20000, 1},    // 128 KiB
-        {tc::option_granularity, 0x10000, 1},    // back to 64 KiB
+        {tc::option_granularity, 4096 * 3, 0},  // not a power of two
+        {tc::option_granularity, 2048, 0},      // below the page size
+        {tc::option_granularity, 0x20000, 1},   // 128 KiB
+        {tc::option_granularity, 0x10000, 1},   // back to 64 KiB
         {tc::option_trim_threshold, 0x100000, 1},
-        {tc::option_trim_threshold, -1, 1},      // all ones: never trim
-        {tc::option_direct_threshold, -1, 1},    // all ones: never map directly
+        {tc::option_trim_threshold, -1, 1},    // all ones: never trim
+        {tc::option_direct_threshold, -1, 1},  // all ones: never map directly
         {tc::option_direct_threshold, 0x40000, 1},
         {5, 1, 0},
         {0, 0, 0},

@@ -18,8 +18,7 @@
 class mapped_stack {
 public:
     explicit mapped_stack(std::size_t usable = tarvik::context::stack_traits::default_size())
-        : page_(tarvik::context::stack_traits::page_size()),
-          usable_((usable + page_ - 1) / page_ * page_) {
+        : page_(tarvik::context::stack_traits::page_size()), usable_((usable + page_ - 1) / page_ * page_) {
         void* base = ::mmap(nullptr, usable_ + page_, PROT_READ | PROT_WRITE,
                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (base == MAP_FAILED || ::mprotect(base, page_, PROT_NONE) != 0) {

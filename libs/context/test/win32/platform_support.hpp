@@ -21,8 +21,7 @@ public:
     static constexpr std::size_t guard_pages = 2;  // one reserved, one guard page
 
     explicit mapped_stack(std::size_t usable = tarvik::context::stack_traits::default_size())
-        : page_(tarvik::context::stack_traits::page_size()),
-          usable_((usable + page_ - 1) / page_ * page_) {
+        : page_(tarvik::context::stack_traits::page_size()), usable_((usable + page_ - 1) / page_ * page_) {
         base_ = static_cast<unsigned char*>(
             ::VirtualAlloc(nullptr, usable_ + guard_pages * page_, MEM_RESERVE, PAGE_NOACCESS));
         if (base_ == nullptr ||

@@ -81,9 +81,7 @@ struct context_run {
     fcontext caller = nullptr;
     fcontext context = nullptr;
 
-    void make(void (*fn)(transfer)) {
-        context = make_fcontext(stack.top(), stack.allocation_size(), fn);
-    }
+    void make(void (*fn)(transfer)) { context = make_fcontext(stack.top(), stack.allocation_size(), fn); }
     transfer resume(void* data) {
         const transfer t = jump_fcontext(context, data);
         context = t.from;
@@ -170,7 +168,7 @@ TEST(ThreadBlock, ANewContextsHandlerChainEndsInTheThreadsOutermostHandler) {
 // landing function runs on the faulting context's stack and switches back to
 // the creator with the code it saw.
 struct armed_handler {
-    DWORD code = 0;            // the exception code to catch
+    DWORD code = 0;  // the exception code to catch
     context_run* run = nullptr;
     DWORD seen = 0;
     bool fault_on_context_stack = false;
@@ -189,7 +187,8 @@ LONG CALLBACK redirecting_handler(EXCEPTION_POINTERS* info) {
     CONTEXT* context = info->ContextRecord;
     // Resume high on the context's stack, as if the landing function had
     // just been called from an aligned frame.
-    const std::uintptr_t landing_sp = ((address(armed.run->stack.top()) - 4096) & ~std::uintptr_t{15}) - sizeof(void*);
+    const std::uintptr_t landing_sp =
+        ((address(armed.run->stack.top()) - 4096) & ~std::uintptr_t{15}) - sizeof(void*);
 #if defined(__x86_64__)
     armed.fault_on_context_stack = armed.run->stack.contains(reinterpret_cast<const void*>(context->Rsp)) ||
                                    context->Rsp < address(armed.run->stack.bottom());

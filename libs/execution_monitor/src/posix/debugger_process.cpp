@@ -65,7 +65,8 @@ void close_ready_pipe(int read_fd, int write_fd) noexcept {
 debugger_outcome start_debugger(char* command_line, int ready_read_fd, int ready_write_fd) noexcept {
     char* argv[detail::debugger_max_arguments + 1];
     posix_spawn_file_actions_t actions;
-    if (detail::split_debugger_command(command_line, argv) == 0 || posix_spawn_file_actions_init(&actions) != 0) {
+    if (detail::split_debugger_command(command_line, argv) == 0 ||
+        posix_spawn_file_actions_init(&actions) != 0) {
         close_quietly(ready_read_fd);
         close_quietly(ready_write_fd);
         return debugger_outcome::failed;
@@ -102,7 +103,8 @@ debugger_outcome start_debugger(char* command_line, int ready_read_fd, int ready
                 // All write ends are closed: the debugger closed its copy or
                 // ended. It may still have attached.
                 long tracer = 0;
-                outcome = tracer_pid(&tracer) == 0 && tracer != 0 ? debugger_outcome::ready : debugger_outcome::exited;
+                outcome = tracer_pid(&tracer) == 0 && tracer != 0 ? debugger_outcome::ready
+                                                                  : debugger_outcome::exited;
                 break;
             }
         }

@@ -41,7 +41,9 @@ std::uint32_t segmentation_fault(signal_fault const& f, detail::fault_informatio
     if (f.trap_number == x86_bound_range_trap) return code::array_bounds_exceeded;
     if (near_stack_pointer(f)) return code::stack_overflow;
     details->parameter_count = 2;
-    details->parameters[0] = f.instruction_fetch ? access_execute : f.write_access ? access_write : access_read;
+    details->parameters[0] = f.instruction_fetch ? access_execute
+                             : f.write_access    ? access_write
+                                                 : access_read;
     details->parameters[1] = f.address;  // 0 for a general protection fault: no address detail
     return code::access_violation;
 }
@@ -51,22 +53,32 @@ std::uint32_t floating_point_fault(signal_fault const& f) noexcept {
         // The processor raises one divide error for a zero divisor and for a
         // quotient too large for its register (the most negative value
         // divided by -1); the kernel reports both as a division by zero.
-        case FPE_INTDIV: return f.divisor_not_zero ? code::int_overflow : code::int_divide_by_zero;
-        case FPE_INTOVF: return code::int_overflow;
-        case FPE_FLTSUB: return code::array_bounds_exceeded;
-        default: break;
+        case FPE_INTDIV:
+            return f.divisor_not_zero ? code::int_overflow : code::int_divide_by_zero;
+        case FPE_INTOVF:
+            return code::int_overflow;
+        case FPE_FLTSUB:
+            return code::array_bounds_exceeded;
+        default:
+            break;
     }
     // The kernel folds a denormal operand into "underflow" and an x87 stack
     // fault into "invalid"; the units' own status tells them apart.
     if (f.fp_pending == fp_denormal) return code::flt_denormal_operand;
     if ((f.fp_pending & fp_invalid) != 0 && f.x87_stack_fault) return code::flt_stack_check;
     switch (f.signal_code) {
-        case FPE_FLTDIV: return code::flt_divide_by_zero;
-        case FPE_FLTOVF: return code::flt_overflow;
-        case FPE_FLTUND: return code::flt_underflow;
-        case FPE_FLTRES: return code::flt_inexact_result;
-        case FPE_FLTINV: return code::flt_invalid_operation;
-        default: return code::flt_multiple_faults;  // undiagnosed floating-point trap
+        case FPE_FLTDIV:
+            return code::flt_divide_by_zero;
+        case FPE_FLTOVF:
+            return code::flt_overflow;
+        case FPE_FLTUND:
+            return code::flt_underflow;
+        case FPE_FLTRES:
+            return code::flt_inexact_result;
+        case FPE_FLTINV:
+            return code::flt_invalid_operation;
+        default:
+            return code::flt_multiple_faults;  // undiagnosed floating-point trap
     }
 }
 
@@ -100,7 +112,8 @@ constexpr int register_slots[16] = {REG_EAX, REG_ECX, REG_EDX, REG_EBX, REG_ESP,
 
 // Looks at the faulting instruction where the signal alone leaves two faults alike.
 void inspect_instruction(greg_t const* regs, signal_fault* f) noexcept {
-    bool const general_protection = f->signal_number == SIGSEGV && f->trap_number == x86_general_protection_trap;
+    bool const general_protection =
+        f->signal_number == SIGSEGV && f->trap_number == x86_general_protection_trap;
     bool const divide_error = f->signal_number == SIGFPE && f->signal_code == FPE_INTDIV;
     if (!general_protection && !divide_error) return;
     divide_context c;
@@ -113,7 +126,8 @@ void inspect_instruction(greg_t const* regs, signal_fault* f) noexcept {
         f->privileged_instruction = is_privileged_instruction(c.code, c.length, c.long_mode);
         return;
     }
-    for (std::size_t i = 0; i < 16; ++i) c.registers[i] = static_cast<std::uintptr_t>(regs[register_slots[i]]);
+    for (std::size_t i = 0; i < 16; ++i)
+        c.registers[i] = static_cast<std::uintptr_t>(regs[register_slots[i]]);
     c.read_memory = &read_own_memory;
     f->divisor_not_zero = divisor_of_divide(c) == divisor_kind::not_zero;
 }
@@ -123,19 +137,22 @@ void inspect_instruction(greg_t const* regs, signal_fault* f) noexcept {
 std::uint32_t translate_fault(signal_fault const& f, detail::fault_information* details) noexcept {
     *details = detail::fault_information{};
     switch (f.signal_number) {
-        case SIGSEGV: return segmentation_fault(f, details);
+        case SIGSEGV:
+            return segmentation_fault(f, details);
         case SIGBUS:
             return f.signal_code == BUS_ADRALN ? code::datatype_misalignment : code::in_page_error;
-        case SIGFPE: return floating_point_fault(f);
+        case SIGFPE:
+            return floating_point_fault(f);
         case SIGILL:
             return f.signal_code == ILL_PRVOPC || f.signal_code == ILL_PRVREG ? code::privileged_instruction
-                                                                               : code::illegal_instruction;
+                                                                              : code::illegal_instruction;
         case SIGTRAP:
             // A trace-flag step and a debug-register hit are traps of their
             // own, not breakpoints: they report as the unrecognized code.
             return f.signal_code == TRAP_TRACE || f.signal_code == TRAP_HWBKPT ? code::single_step
-                                                                                : code::breakpoint;
-        default: return code::none;
+                                                                               : code::breakpoint;
+        default:
+            return code::none;
     }
 }
 

@@ -15,16 +15,17 @@ namespace tarvik::monitor_platform {
 // What the kernel tells about one fault signal.
 struct signal_fault {
     int signal_number = 0;
-    int signal_code = 0;              // si_code
-    std::uintptr_t address = 0;       // si_addr
-    std::uintptr_t stack_pointer = 0; // at the fault; 0 when unknown
-    bool write_access = false;        // page fault error code: the access was a write
-    bool instruction_fetch = false;   // page fault error code: the access fetched an instruction
-    unsigned fp_pending = 0;          // raised and unmasked x87/SSE exceptions (x87 bit order)
-    bool x87_stack_fault = false;     // the x87 status word's stack fault bit
-    int trap_number = -1;             // the processor's exception vector; -1 when unknown
-    bool privileged_instruction = false;  // a general-protection fault of an instruction user mode may not run
-    bool divisor_not_zero = false;    // a divide error whose divisor is not zero: the quotient overflowed
+    int signal_code = 0;               // si_code
+    std::uintptr_t address = 0;        // si_addr
+    std::uintptr_t stack_pointer = 0;  // at the fault; 0 when unknown
+    bool write_access = false;         // page fault error code: the access was a write
+    bool instruction_fetch = false;    // page fault error code: the access fetched an instruction
+    unsigned fp_pending = 0;           // raised and unmasked x87/SSE exceptions (x87 bit order)
+    bool x87_stack_fault = false;      // the x87 status word's stack fault bit
+    int trap_number = -1;              // the processor's exception vector; -1 when unknown
+    bool privileged_instruction =
+        false;                      // a general-protection fault of an instruction user mode may not run
+    bool divisor_not_zero = false;  // a divide error whose divisor is not zero: the quotient overflowed
 };
 
 // A fault this close below (or above) the stack pointer is a stack overflow:

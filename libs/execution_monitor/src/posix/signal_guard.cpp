@@ -100,7 +100,8 @@ void on_fault_signal(int signal_number, siginfo_t* info, void* ucontext) {
             if (decision == detail::execute_handler) {
                 guard_settings const& taken = *frame->settings;
                 if (taken.trace_frames != nullptr)
-                    *taken.trace_size = capture_fault_trace(ucontext, taken.trace_frames, taken.trace_capacity);
+                    *taken.trace_size =
+                        capture_fault_trace(ucontext, taken.trace_frames, taken.trace_capacity);
                 frame->abandoned_frames = passed;
                 innermost_frame = frame;
                 siglongjmp(frame->resume, 1);
@@ -151,7 +152,8 @@ void uninstall_handlers(std::size_t runs_ended) noexcept {
     std::lock_guard<std::mutex> lock(installation_lock);
     handlers_installed -= std::min(runs_ended, handlers_installed);
     if (handlers_installed == 0) {
-        for (std::size_t i = 0; i < fault_signal_count; ++i) sigaction(fault_signals[i], &saved_actions[i], nullptr);
+        for (std::size_t i = 0; i < fault_signal_count; ++i)
+            sigaction(fault_signals[i], &saved_actions[i], nullptr);
     }
 }
 

@@ -85,7 +85,8 @@ read_outcome read_tracer(int fd, long process, long* tracer, int* error) noexcep
         if (got == 0 || length == sizeof(text) - 1) break;
     }
     long owner = 0;
-    if (process != 0 && (!field_value(text, process_field, sizeof(process_field) - 1, &owner) || owner != process)) {
+    if (process != 0 &&
+        (!field_value(text, process_field, sizeof(process_field) - 1, &owner) || owner != process)) {
         *error = ENOENT;
         return read_outcome::descriptor_unusable;  // not (or no longer) our status file
     }

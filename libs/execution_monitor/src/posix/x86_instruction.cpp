@@ -16,11 +16,11 @@ constexpr unsigned rex_x = 0x2;  // extends the SIB index
 constexpr unsigned rex_b = 0x1;  // extends ModRM rm / SIB base
 
 // ModRM and SIB special values.
-constexpr unsigned modrm_register = 3;    // mod: the operand is a register
-constexpr unsigned rm_sib = 4;            // rm: a SIB byte follows
-constexpr unsigned rm_displacement = 5;   // rm with mod 0: disp32 (RIP-relative in 64-bit code)
+constexpr unsigned modrm_register = 3;   // mod: the operand is a register
+constexpr unsigned rm_sib = 4;           // rm: a SIB byte follows
+constexpr unsigned rm_displacement = 5;  // rm with mod 0: disp32 (RIP-relative in 64-bit code)
 constexpr unsigned sib_no_index = 4;
-constexpr unsigned sib_no_base = 5;       // with mod 0: disp32 instead of a base
+constexpr unsigned sib_no_base = 5;  // with mod 0: disp32 instead of a base
 
 // The DIV and IDIV instructions: opcode F6 (byte) or F7, ModRM reg field 6 or 7.
 constexpr unsigned char divide_byte_opcode = 0xF6;
@@ -38,11 +38,20 @@ struct prefix_set {
 
 bool is_legacy_prefix(unsigned char b) noexcept {
     switch (b) {
-        case 0xF0: case 0xF2: case 0xF3:                                  // lock, repeat
-        case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65:  // segments
-        case 0x66: case 0x67:                                              // sizes
+        case 0xF0:
+        case 0xF2:
+        case 0xF3:  // lock, repeat
+        case 0x26:
+        case 0x2E:
+        case 0x36:
+        case 0x3E:
+        case 0x64:
+        case 0x65:  // segments
+        case 0x66:
+        case 0x67:  // sizes
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -73,26 +82,35 @@ modrm_fields split_modrm(unsigned char byte) noexcept {
 
 bool is_privileged_two_byte(unsigned char const* code, std::size_t length) noexcept {
     switch (code[0]) {
-        case 0x06:                                  // clts
-        case 0x07:                                  // sysret
-        case 0x08: case 0x09:                       // invd, wbinvd
-        case 0x20: case 0x21: case 0x22: case 0x23: // mov to or from control and debug registers
-        case 0x30: case 0x31: case 0x32: case 0x33: // wrmsr, rdtsc, rdmsr, rdpmc
-        case 0x35:                                  // sysexit
+        case 0x06:  // clts
+        case 0x07:  // sysret
+        case 0x08:
+        case 0x09:  // invd, wbinvd
+        case 0x20:
+        case 0x21:
+        case 0x22:
+        case 0x23:  // mov to or from control and debug registers
+        case 0x30:
+        case 0x31:
+        case 0x32:
+        case 0x33:  // wrmsr, rdtsc, rdmsr, rdpmc
+        case 0x35:  // sysexit
             return true;
-        default: break;
+        default:
+            break;
     }
     if ((code[0] != 0x00 && code[0] != 0x01) || length < 2) return false;
     modrm_fields const m = split_modrm(code[1]);
-    if (code[0] == 0x00) return m.reg <= 3;  // sldt, str, lldt, ltr
+    if (code[0] == 0x00) return m.reg <= 3;          // sldt, str, lldt, ltr
     if (m.mod != modrm_register) return m.reg != 5;  // sgdt, sidt, lgdt, lidt, smsw, lmsw, invlpg
     return m.reg == 4 || m.reg == 6 ||               // smsw, lmsw
            code[1] == 0xD1 || code[1] == 0xF8 || code[1] == 0xF9;  // xsetbv, swapgs, rdtscp
 }
 
 std::int32_t little_endian_32(unsigned char const* p) noexcept {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8u |
-                                     static_cast<std::uint32_t>(p[2]) << 16u | static_cast<std::uint32_t>(p[3]) << 24u);
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8u |
+        static_cast<std::uint32_t>(p[2]) << 16u | static_cast<std::uint32_t>(p[3]) << 24u);
 }
 
 // The address of a memory operand whose ModRM byte is at `at`; false when
@@ -125,7 +143,8 @@ bool memory_operand_address(divide_context const& c, prefix_set const& p, std::s
     }
     if (m.mod == 1) {
         if (at >= c.length) return false;
-        sum += static_cast<std::uintptr_t>(static_cast<std::intptr_t>(static_cast<signed char>(c.code[at++])));
+        sum +=
+            static_cast<std::uintptr_t>(static_cast<std::intptr_t>(static_cast<signed char>(c.code[at++])));
     } else if (displacement_32) {
         if (at + 4 > c.length) return false;
         sum += static_cast<std::uintptr_t>(static_cast<std::intptr_t>(little_endian_32(c.code + at)));
@@ -145,15 +164,26 @@ bool is_privileged_instruction(unsigned char const* code, std::size_t length, bo
     if (p.count >= length) return false;
     unsigned char const opcode = code[p.count];
     switch (opcode) {
-        case 0xF4:                                   // hlt
-        case 0xFA: case 0xFB:                        // cli, sti
-        case 0x6C: case 0x6D: case 0x6E: case 0x6F:  // ins, outs
-        case 0xE4: case 0xE5: case 0xE6: case 0xE7:  // in, out with an immediate port
-        case 0xEC: case 0xED: case 0xEE: case 0xEF:  // in, out through dx
+        case 0xF4:  // hlt
+        case 0xFA:
+        case 0xFB:  // cli, sti
+        case 0x6C:
+        case 0x6D:
+        case 0x6E:
+        case 0x6F:  // ins, outs
+        case 0xE4:
+        case 0xE5:
+        case 0xE6:
+        case 0xE7:  // in, out with an immediate port
+        case 0xEC:
+        case 0xED:
+        case 0xEE:
+        case 0xEF:  // in, out through dx
             return true;
         case two_byte_escape:
             return p.count + 1 < length && is_privileged_two_byte(code + p.count + 1, length - p.count - 1);
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -166,7 +196,10 @@ divisor_kind divisor_of_divide(divide_context const& c) noexcept {
     modrm_fields const m = split_modrm(c.code[at + 1]);
     if (m.reg != divide_unsigned && m.reg != divide_signed) return divisor_kind::unknown;
 
-    std::size_t const size = opcode == divide_byte_opcode ? 1 : (p.rex & rex_w) != 0 ? 8 : p.operand_16 ? 2 : 4;
+    std::size_t const size = opcode == divide_byte_opcode ? 1
+                             : (p.rex & rex_w) != 0       ? 8
+                             : p.operand_16               ? 2
+                                                          : 4;
     std::uint64_t value = 0;
     if (m.mod == modrm_register) {
         if (size == 1 && p.rex == 0 && m.rm >= 4) {

@@ -36,7 +36,7 @@ using memory_reader = bool (*)(std::uintptr_t address, void* out, std::size_t si
 struct divide_context {
     unsigned char const* code = nullptr;  // the bytes at the faulting instruction
     std::size_t length = 0;
-    bool long_mode = false;               // 64-bit code
+    bool long_mode = false;  // 64-bit code
     std::uintptr_t instruction_address = 0;
     // General registers in encoding order: ax, cx, dx, bx, sp, bp, si, di, r8-r15.
     std::uintptr_t registers[16] = {};

@@ -97,7 +97,8 @@ bool offer_breakpoint_to_system() noexcept {
 
 bool read_debugger_template(char (&out)[debugger_command_size]) noexcept {
     HKEY key = nullptr;
-    if (functions.open_key == nullptr || functions.open_key(HKEY_LOCAL_MACHINE, debugger_key, &key) != ERROR_SUCCESS)
+    if (functions.open_key == nullptr ||
+        functions.open_key(HKEY_LOCAL_MACHINE, debugger_key, &key) != ERROR_SUCCESS)
         return false;
     char value[debugger_command_size];
     DWORD size = sizeof(value);
@@ -136,7 +137,8 @@ debugger_outcome start_debugger(char* command_line, int ready_read, int) noexcep
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessA(nullptr, command_line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) {
+    if (!::CreateProcessA(nullptr, command_line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                          &started)) {
         ::CloseHandle(ready);
         return debugger_outcome::failed;
     }
@@ -148,7 +150,8 @@ debugger_outcome start_debugger(char* command_line, int ready_read, int) noexcep
     if (woken == WAIT_OBJECT_0) {
         outcome = debugger_outcome::ready;
     } else if (woken == WAIT_OBJECT_0 + 1) {
-        outcome = ::WaitForSingleObject(ready, 0) == WAIT_OBJECT_0 ? debugger_outcome::ready : debugger_outcome::exited;
+        outcome = ::WaitForSingleObject(ready, 0) == WAIT_OBJECT_0 ? debugger_outcome::ready
+                                                                   : debugger_outcome::exited;
     }
     ::CloseHandle(started.hThread);
     ::CloseHandle(started.hProcess);

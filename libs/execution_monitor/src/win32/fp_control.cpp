@@ -32,13 +32,16 @@ int read_fp_enabled(unsigned* enabled) noexcept {
 
 int write_fp_enabled(unsigned enabled) noexcept {
     unsigned int control = 0;
-    if (int const error = ::_controlfp_s(&control, ~enabled & exception_mask_bits, exception_mask_bits); error != 0)
+    if (int const error = ::_controlfp_s(&control, ~enabled & exception_mask_bits, exception_mask_bits);
+        error != 0)
         return error;
     fp_unit::enable_in_units(enabled);
     return 0;
 }
 
-fp_control_state save_fp_control() noexcept { return {fp_unit::read_sse_control(), fp_unit::read_x87_control()}; }
+fp_control_state save_fp_control() noexcept {
+    return {fp_unit::read_sse_control(), fp_unit::read_x87_control()};
+}
 
 void restore_fp_control(fp_control_state const& state) noexcept {
     fp_unit::restore_controls(state.sse_control, state.x87_control);

@@ -50,7 +50,7 @@ constexpr DWORD sse_status_flags = fp_unit::sse_flag_bits;
 constexpr std::size_t fxsave_mxcsr_offset = 24;
 constexpr std::size_t fxsave_status_offset = 2;
 constexpr unsigned sse_mask_shift = fp_unit::sse_mask_shift;
-constexpr unsigned fp_denormal = 0x02;   // denormal-operand bit of both units
+constexpr unsigned fp_denormal = 0x02;  // denormal-operand bit of both units
 
 // Marks a run ended by an invalid-parameter report instead of a fault.
 constexpr std::uint32_t invalid_parameter_report = 0xFFFFFFFF;
@@ -113,7 +113,8 @@ int decide(void* context) noexcept {
     request.decision = detail::continue_search;
     request.passed = 0;
     for (guard_frame* frame = request.innermost; frame != nullptr; frame = frame->outer, ++request.passed) {
-        int const decision = frame->settings->filter(frame->settings->filter_context, request.code, request.details);
+        int const decision =
+            frame->settings->filter(frame->settings->filter_context, request.code, request.details);
         if (decision != detail::continue_search) {
             request.chosen = frame;
             request.decision = decision;
@@ -128,7 +129,8 @@ int decide(void* context) noexcept {
 // needs little stack (a stack overflow leaves it very little).
 void run_filters(decision_request& request) noexcept {
     guard_frame* with_stack = request.innermost;
-    while (with_stack != nullptr && with_stack->settings->alternate_stack == nullptr) with_stack = with_stack->outer;
+    while (with_stack != nullptr && with_stack->settings->alternate_stack == nullptr)
+        with_stack = with_stack->outer;
     if (with_stack == nullptr) {
         decide(&request);
         return;
@@ -314,7 +316,8 @@ private:
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline std::uintptr_t stack_pointer() noexcept {
+inline std::uintptr_t
+stack_pointer() noexcept {
     std::uintptr_t sp;
 #if defined(_WIN64)
     __asm__ volatile("mov %%rsp, %0" : "=r"(sp));
@@ -354,7 +357,8 @@ int guarded_call(guard_settings const& settings, int (*body)(void*), void* body_
     // Back from the landing point: the monitored code is abandoned.
     current_tib()->ExceptionList = handler_chain;
     restore_fp_control(fp_state);
-    if (frame.ending_code == code::stack_overflow) ::_resetstkoflw();  // re-arm the guard page for the next one
+    if (frame.ending_code == code::stack_overflow)
+        ::_resetstkoflw();  // re-arm the guard page for the next one
     if (frame.ending_code == invalid_parameter_report)
         detail::invalid_parameter_handler(nullptr, nullptr, nullptr, 0, 0);
     *faulted = true;

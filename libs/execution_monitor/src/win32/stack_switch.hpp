@@ -8,7 +8,6 @@ extern "C" {
 // (rounded down to 16 bytes) and returns its result, back on the caller's
 // stack. The function must not throw.
 int tarvik_monitor_call_on_stack(int (*function)(void*), void* argument, void* stack_top) noexcept;
-
 }
 
 namespace tarvik::monitor_platform {

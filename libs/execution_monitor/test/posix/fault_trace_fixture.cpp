@@ -1,3 +1,5 @@
+// The tests read source lines of this file: its layout stays as written.
+// clang-format off
 // Built with debug information and without optimisation (see CMakeLists), so
 // each statement keeps its line.
 #include "fault_trace_fixture.hpp"

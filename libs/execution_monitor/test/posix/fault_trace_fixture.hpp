@@ -1,3 +1,5 @@
+// The tests read source lines of this file: its layout stays as written.
+// clang-format off
 // Faulting functions at known lines, for the trace the monitor attaches to a
 // fault's report.
 #ifndef TARVIK_EXECUTION_MONITOR_TEST_FAULT_TRACE_FIXTURE_HPP

@@ -51,8 +51,8 @@ TEST(FaultTrace, NamesTheFaultingFunctionAndItsCaller) {
         {&fx::caller_of_write,
          "225 memory access violation occurred at address 0x00000010, while attempting to  write to an "
          "inaccessible (or protected) address",
-         "fault_trace_fixture::writes_through_null()", fx::write_line, "fault_trace_fixture::caller_of_write()",
-         fx::write_call_line},
+         "fault_trace_fixture::writes_through_null()", fx::write_line,
+         "fault_trace_fixture::caller_of_write()", fx::write_call_line},
         {&fx::caller_of_divide, "210 integer divide by zero", "fault_trace_fixture::divides_by_zero()",
          fx::divide_line, "fault_trace_fixture::caller_of_divide()", fx::divide_call_line},
     };
@@ -76,11 +76,13 @@ TEST(FaultTrace, NamesTheFaultingFunctionAndItsCaller) {
 TEST(FaultTrace, AWalkThatFaultsKeepsWhatItFound) {
     tarvik::execution_monitor monitor;
     monitor.attach_fault_trace = true;
-    std::vector<std::string> const broken = lines_of(report_of(monitor, &fx::faults_with_a_broken_frame_chain));
+    std::vector<std::string> const broken =
+        lines_of(report_of(monitor, &fx::faults_with_a_broken_frame_chain));
     ASSERT_EQ(broken.size(), 3u);
-    EXPECT_EQ(broken[0].rfind("225 memory access violation occurred at address 0x00000010", 0), 0u) << broken[0];
-    EXPECT_EQ(broken[2], " 0# fault_trace_fixture::faults_with_a_broken_frame_chain() at " + fixture_file() + ":" +
-                             std::to_string(fx::broken_chain_line));
+    EXPECT_EQ(broken[0].rfind("225 memory access violation occurred at address 0x00000010", 0), 0u)
+        << broken[0];
+    EXPECT_EQ(broken[2], " 0# fault_trace_fixture::faults_with_a_broken_frame_chain() at " + fixture_file() +
+                             ":" + std::to_string(fx::broken_chain_line));
     std::vector<std::string> const next = lines_of(report_of(monitor, &fx::caller_of_write));
     ASSERT_GE(next.size(), 4u);
     EXPECT_EQ(next[3].rfind(" 1# fault_trace_fixture::caller_of_write()", 0), 0u) << next[3];

@@ -21,9 +21,9 @@ TEST_F(FpeEnvironment, EachBitTrapsTheMatchingExceptionOfTheUnit) {
         unsigned bit;
         int fenv_flag;
     };
-    for (row const& r : {row{fpe::inexact, FE_INEXACT}, row{fpe::underflow, FE_UNDERFLOW},
-                         row{fpe::overflow, FE_OVERFLOW}, row{fpe::divide_by_zero, FE_DIVBYZERO},
-                         row{fpe::invalid, FE_INVALID}}) {
+    for (row const& r :
+         {row{fpe::inexact, FE_INEXACT}, row{fpe::underflow, FE_UNDERFLOW}, row{fpe::overflow, FE_OVERFLOW},
+          row{fpe::divide_by_zero, FE_DIVBYZERO}, row{fpe::invalid, FE_INVALID}}) {
         fpe::enable(r.bit);
         EXPECT_EQ(fegetexcept(), r.fenv_flag) << r.bit;
         fpe::disable(r.bit);

@@ -51,9 +51,11 @@ struct process_state {
                 return "disposition of signal " + std::to_string(fault_signals[i]);
         }
         for (int sig = 1; sig < NSIG; ++sig) {
-            if (sigismember(&mask, sig) != sigismember(&o.mask, sig)) return "mask of signal " + std::to_string(sig);
+            if (sigismember(&mask, sig) != sigismember(&o.mask, sig))
+                return "mask of signal " + std::to_string(sig);
         }
-        if (alternate_stack.ss_sp != o.alternate_stack.ss_sp || alternate_stack.ss_flags != o.alternate_stack.ss_flags)
+        if (alternate_stack.ss_sp != o.alternate_stack.ss_sp ||
+            alternate_stack.ss_flags != o.alternate_stack.ss_flags)
             return "alternate stack";
         if (fp_enabled != o.fp_enabled) return "floating-point traps";
         return "";
@@ -174,8 +176,8 @@ int main(int argc, char** argv) {
         second.join();
         first.join();
     } else if (scenario == "repeat") {
-        int (*const kinds[])() = {&faults::write_low_address, &faults::read_null, &faults::divide_integer_by_zero,
-                                  &faults::illegal_instruction};
+        int (*const kinds[])() = {&faults::write_low_address, &faults::read_null,
+                                  &faults::divide_integer_by_zero, &faults::illegal_instruction};
         int reported = 0;
         for (int i = 0; i < 1000; ++i) {
             try {
@@ -202,7 +204,8 @@ int main(int argc, char** argv) {
             try {
                 monitor.execute(&faults::read_null);
             } catch (tarvik::execution_exception const& e) {
-                reported += e.what().str().find("\nstack trace of the faulting thread:\n") != std::string::npos;
+                reported +=
+                    e.what().str().find("\nstack trace of the faulting thread:\n") != std::string::npos;
             }
         }
         std::printf("%d traces\n", reported);
@@ -261,7 +264,8 @@ int main(int argc, char** argv) {
     } else if (scenario == "under_debugger" && argc > 2) {
         // A debugger that stays attached (argv[2] is the test debugger).
         std::string const pid = std::to_string(getpid());
-        char* const debugger_argv[] = {argv[2], const_cast<char*>("stay"), const_cast<char*>(pid.c_str()), nullptr};
+        char* const debugger_argv[] = {argv[2], const_cast<char*>("stay"), const_cast<char*>(pid.c_str()),
+                                       nullptr};
         pid_t debugger = 0;
         if (posix_spawn(&debugger, argv[2], nullptr, nullptr, debugger_argv, environ) != 0) return 3;
         prctl(PR_SET_PTRACER, static_cast<unsigned long>(debugger), 0, 0, 0);

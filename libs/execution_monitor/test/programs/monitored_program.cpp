@@ -54,6 +54,7 @@ void pretend_to_run_on_the_alternate_stack() {
 
 int main(int argc, char** argv) {
     argv_given_to_entry = argv;
-    if (argc > 2 && std::strcmp(argv[2], "inside_alternate_stack") == 0) pretend_to_run_on_the_alternate_stack();
+    if (argc > 2 && std::strcmp(argv[2], "inside_alternate_stack") == 0)
+        pretend_to_run_on_the_alternate_stack();
     return tarvik::prg_exec_monitor_main(&cpp_main, argc, argv);
 }

@@ -32,7 +32,8 @@ std::optional<std::string> read_registered() {
 
 void register_debugger(std::optional<std::string> const& command) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, debugger_key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, debugger_key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                              nullptr),
               ERROR_SUCCESS);
     if (command) {
         RegSetValueExA(key, "Debugger", 0, REG_SZ, reinterpret_cast<BYTE const*>(command->c_str()),
@@ -80,7 +81,8 @@ TEST_F(RegisteredDebugger, AttachStartsItWithTheProcessIdAndTheEventAndWaitsUnti
 
 TEST_F(RegisteredDebugger, AFaultWithAutoStartRunsAgainUnderTheStartedDebugger) {
     register_debugger(test_debugger("%ld %ld"));
-    child_result const c = test_support::run_child(test_support::program_path(FAULT_RUNNER_NAME), {"auto_debugger"});
+    child_result const c =
+        test_support::run_child(test_support::program_path(FAULT_RUNNER_NAME), {"auto_debugger"});
     // The debugger sees the access violation (and ends the process): the
     // monitor reported nothing.
     EXPECT_EQ(c.out_lines(), lines{"catch_system_errors: 1"});

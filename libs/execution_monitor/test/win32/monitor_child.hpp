@@ -106,8 +106,8 @@ inline child_result run_child(std::string const& program, std::vector<std::strin
     startup.hStdOutput = out_write;
     startup.hStdError = err_write;
     PROCESS_INFORMATION started{};
-    BOOL const ok = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, environment.data(), nullptr,
-                                   &startup, &started);
+    BOOL const ok = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, environment.data(),
+                                   nullptr, &startup, &started);
     CloseHandle(out_write);
     CloseHandle(err_write);
     if (ok) {

@@ -27,8 +27,8 @@ TEST(ProgramEntry, SuccessConfirmsOnStandardErrorUnlessTheVariableIsExactlyNo) {
         std::optional<std::string> confirm;
         lines err;
     };
-    for (row const& r : {row{std::nullopt, {"no errors detected"}}, row{"no", {}}, row{"NO", {"no errors detected"}},
-                         row{"0", {"no errors detected"}}}) {
+    for (row const& r : {row{std::nullopt, {"no errors detected"}}, row{"no", {}},
+                         row{"NO", {"no errors detected"}}, row{"0", {"no errors detected"}}}) {
         child_result const c = run_program("return0", {{"TARVIK_PRG_MON_CONFIRM", r.confirm}});
         EXPECT_EQ(c.exit_code, 0u);
         EXPECT_EQ(c.out, "");

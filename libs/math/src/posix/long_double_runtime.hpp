@@ -17,8 +17,9 @@ inline long double pow(long double x, long double y) noexcept { return std::pow(
 inline long double exp_minus_one(long double x) noexcept { return std::exp(x) - 1; }
 
 // f(args...) in the calling thread's x87 precision.
-template <class F, class... A> auto at_extended_precision(F f, A... args) noexcept {
-  return f(args...);
+template <class F, class... A>
+auto at_extended_precision(F f, A... args) noexcept {
+    return f(args...);
 }
 
 }  // namespace tarvik::math::detail::long_double_runtime

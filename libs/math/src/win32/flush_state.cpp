@@ -8,8 +8,8 @@
 namespace tarvik::math::detail {
 
 bool subnormals_flushed() noexcept {
-  // A zero mask reads the control word without changing it.
-  return (_controlfp(0, 0) & _MCW_DN) != _DN_SAVE;
+    // A zero mask reads the control word without changing it.
+    return (_controlfp(0, 0) & _MCW_DN) != _DN_SAVE;
 }
 
 }  // namespace tarvik::math::detail

@@ -19,7 +19,8 @@ int main() {
     tarvik::random::random_device device;
     volatile unsigned sink = 0;
     tarvik_bench::alternating_ratio(
-        "tarvik random_device draw", [&] { sink = device(); }, "CryptGenRandom, 4 bytes", [&] {
+        "tarvik random_device draw", [&] { sink = device(); }, "CryptGenRandom, 4 bytes",
+        [&] {
             unsigned value = 0;
             CryptGenRandom(provider, sizeof value, reinterpret_cast<BYTE*>(&value));
             sink = value;

@@ -22,8 +22,8 @@ const int wrong_provider_type = EINVAL;
 namespace {
 
 enum source_type : std::uint32_t {
-    kernel_call = 1,   // getrandom(2), no descriptor
-    device_file = 2,   // read(2) from a fixed device path
+    kernel_call = 1,  // getrandom(2), no descriptor
+    device_file = 2,  // read(2) from a fixed device path
 };
 
 struct source_entry {
@@ -43,9 +43,7 @@ struct open_source {
     int fd;  // device files only; -1 otherwise
 };
 
-open_source* as_source(provider_handle handle) noexcept {
-    return reinterpret_cast<open_source*>(handle);
-}
+open_source* as_source(provider_handle handle) noexcept { return reinterpret_cast<open_source*>(handle); }
 
 int fill_from_kernel_call(unsigned char* p, std::size_t size) noexcept {
     while (size != 0) {
@@ -96,8 +94,7 @@ int acquire_provider(const char* name, std::size_t name_length, std::uint32_t ty
 #endif
     const source_entry* found = nullptr;
     for (const source_entry& entry : sources) {
-        if (std::strlen(entry.name) == name_length &&
-            std::memcmp(entry.name, name, name_length) == 0) {
+        if (std::strlen(entry.name) == name_length && std::memcmp(entry.name, name, name_length) == 0) {
             found = &entry;
         }
     }

@@ -51,7 +51,8 @@ int acquire_provider(const char* name, std::size_t name_length, std::uint32_t ty
     // would open the provider named by its beginning.
     if (std::memchr(name, '\0', name_length) != nullptr) return unknown_provider;
     HCRYPTPROV provider = 0;
-    if (!::CryptAcquireContextA(&provider, nullptr, name, type, ephemeral_silent_context)) return last_error();
+    if (!::CryptAcquireContextA(&provider, nullptr, name, type, ephemeral_silent_context))
+        return last_error();
     *handle = provider;
     return 0;
 }

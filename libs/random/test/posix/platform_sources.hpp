@@ -15,10 +15,17 @@ inline const std::string installed[] = {"getrandom", "/dev/urandom"};
 inline constexpr int unknown_name_error = ENODEV;
 
 // Tokens that name no source: near misses of the real names, and paths.
-inline const std::string not_installed[] = {
-    "nope", "", "GetRandom", "GETRANDOM", "/DEV/URANDOM", "getrandom ",
-    std::string("getrandom\0x", 11), "/dev/random", "/dev/zero", "/etc/passwd",
-    "Microsoft Base Cryptographic Provider v1.0"};
+inline const std::string not_installed[] = {"nope",
+                                            "",
+                                            "GetRandom",
+                                            "GETRANDOM",
+                                            "/DEV/URANDOM",
+                                            "getrandom ",
+                                            std::string("getrandom\0x", 11),
+                                            "/dev/random",
+                                            "/dev/zero",
+                                            "/etc/passwd",
+                                            "Microsoft Base Cryptographic Provider v1.0"};
 
 // Errors the failure seam makes each operation report.
 inline constexpr int acquire_error = EACCES;

@@ -11,9 +11,7 @@
 
 namespace {
 
-TEST(RandomDevice, DefaultSourceIsTheKernelCall) {
-    EXPECT_STREQ(tarvik::random::default_token, "getrandom");
-}
+TEST(RandomDevice, DefaultSourceIsTheKernelCall) { EXPECT_STREQ(tarvik::random::default_token, "getrandom"); }
 
 TEST(RandomDeviceFailure, EnumerationEndsAndSkipsNamesTooLong) {
     using namespace tarvik::random::platform;

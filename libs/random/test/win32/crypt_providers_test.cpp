@@ -18,11 +18,11 @@ namespace {
 using namespace tarvik::random::platform;
 
 constexpr char base_provider[] = "Microsoft Base Cryptographic Provider v1.0";
-constexpr std::uint32_t rsa_full = 1;          // PROV_RSA_FULL
-constexpr std::uint32_t rsa_aes = 24;          // PROV_RSA_AES
-constexpr int no_more_items = 259;             // ERROR_NO_MORE_ITEMS
-constexpr int more_data = 234;                 // ERROR_MORE_DATA
-constexpr int invalid_parameter = 87;          // ERROR_INVALID_PARAMETER
+constexpr std::uint32_t rsa_full = 1;                              // PROV_RSA_FULL
+constexpr std::uint32_t rsa_aes = 24;                              // PROV_RSA_AES
+constexpr int no_more_items = 259;                                 // ERROR_NO_MORE_ITEMS
+constexpr int more_data = 234;                                     // ERROR_MORE_DATA
+constexpr int invalid_parameter = 87;                              // ERROR_INVALID_PARAMETER
 constexpr int keyset_not_defined = static_cast<int>(0x80090019u);  // NTE_KEYSET_NOT_DEF
 constexpr int type_no_match = static_cast<int>(0x8009001Bu);       // NTE_PROV_TYPE_NO_MATCH
 
@@ -85,10 +85,11 @@ TEST(CryptProviders, DeviceErrorsCarryTheSystemCodes) {
         ADD_FAILURE() << "opened";
     } catch (tarvik::system::system_error const& e) {
         EXPECT_EQ(e.code().value(), keyset_not_defined);
-        EXPECT_EQ(std::string(e.what()).rfind("tarvik::random_device: Could not acquire CSP context "
-                                              "Cryptographic Service Provider Microsoft Nonexistent Provider: ",
-                                              0),
-                  0u);
+        EXPECT_EQ(
+            std::string(e.what()).rfind("tarvik::random_device: Could not acquire CSP context "
+                                        "Cryptographic Service Provider Microsoft Nonexistent Provider: ",
+                                        0),
+            0u);
     }
 }
 

@@ -6,9 +6,7 @@
 namespace tarvik::stacktrace {
 namespace detail {
 
-std::size_t this_thread_frames::collect(const void**, std::size_t, std::size_t) noexcept {
-    return 0;
-}
+std::size_t this_thread_frames::collect(const void**, std::size_t, std::size_t) noexcept { return 0; }
 
 std::string to_string(const frame*, std::size_t) { return std::string(); }
 

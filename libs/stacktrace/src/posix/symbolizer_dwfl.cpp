@@ -31,8 +31,7 @@ std::atomic<bool> session_failure{false};
 // Objects are found by the paths in the process's mappings; separate debug
 // files by the standard rules (build id, .gnu_debuglink, /usr/lib/debug).
 const Dwfl_Callbacks process_callbacks = {
-    dwfl_linux_proc_find_elf,
-    dwfl_standard_find_debuginfo,
+    dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo,
     nullptr,  // section addresses: only needed for relocatable objects
     nullptr,  // default debug-file search path
 };
@@ -58,8 +57,7 @@ void assign_function_name(std::string& out, const char* symbol) {
     const std::string unversioned(symbol, version ? version : symbol + std::strlen(symbol));
     symbol = unversioned.c_str();
     int status = 0;
-    std::unique_ptr<char, free_deleter> demangled(
-        abi::__cxa_demangle(symbol, nullptr, nullptr, &status));
+    std::unique_ptr<char, free_deleter> demangled(abi::__cxa_demangle(symbol, nullptr, nullptr, &status));
     if (status == -1) throw std::bad_alloc();
     // C names and names the demangler does not understand stay as they are.
     out.assign(status == 0 && demangled ? demangled.get() : symbol);
@@ -92,8 +90,7 @@ symbol_session* open_symbol_session() noexcept {
 #endif
     Dwfl* dwfl = dwfl_begin(&process_callbacks);
     if (dwfl == nullptr) return nullptr;
-    if (dwfl_linux_proc_report(dwfl, getpid()) != 0 ||
-        dwfl_report_end(dwfl, nullptr, nullptr) != 0) {
+    if (dwfl_linux_proc_report(dwfl, getpid()) != 0 || dwfl_report_end(dwfl, nullptr, nullptr) != 0) {
         dwfl_end(dwfl);
         return nullptr;
     }
@@ -108,27 +105,24 @@ void close_symbol_session(symbol_session* session) noexcept {
     delete session;
 }
 
-void lookup_symbol(symbol_session& session, const void* address, std::string* name,
-                   std::string* module) {
+void lookup_symbol(symbol_session& session, const void* address, std::string* name, std::string* module) {
     name->clear();
     if (module) module->clear();
     const Dwarf_Addr at = to_dwarf_address(address);
     Dwfl_Module* mod = dwfl_addrmodule(session.dwfl, at);
     if (mod == nullptr) return;
     if (module) {
-        const char* path = dwfl_module_info(mod, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                            nullptr, nullptr);
+        const char* path =
+            dwfl_module_info(mod, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         if (path) module->assign(file_name_of(path));
     }
     GElf_Off offset = 0;
     GElf_Sym symbol;
-    const char* symbol_name =
-        dwfl_module_addrinfo(mod, at, &offset, &symbol, nullptr, nullptr, nullptr);
+    const char* symbol_name = dwfl_module_addrinfo(mod, at, &offset, &symbol, nullptr, nullptr, nullptr);
     if (symbol_name && *symbol_name) assign_function_name(*name, symbol_name);
 }
 
-bool lookup_source(symbol_session& session, const void* address, std::string* file,
-                   std::size_t* line) {
+bool lookup_source(symbol_session& session, const void* address, std::string* file, std::size_t* line) {
     const Dwarf_Addr at = to_dwarf_address(address);
     Dwfl_Module* mod = dwfl_addrmodule(session.dwfl, at);
     if (mod == nullptr) return false;
@@ -142,8 +136,7 @@ bool lookup_source(symbol_session& session, const void* address, std::string* fi
     return true;
 }
 
-bool lookup_inline_scopes(symbol_session& session, const void* address,
-                          std::vector<source_scope>& scopes) {
+bool lookup_inline_scopes(symbol_session& session, const void* address, std::vector<source_scope>& scopes) {
     const Dwarf_Addr at = to_dwarf_address(address);
     Dwfl_Module* mod = dwfl_addrmodule(session.dwfl, at);
     if (mod == nullptr) return false;

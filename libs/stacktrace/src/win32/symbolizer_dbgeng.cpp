@@ -115,8 +115,8 @@ bool help_ready(symbol_session& session) noexcept {
                            FALSE, DUPLICATE_SAME_ACCESS))
         return false;
     const help_guard guard;
-    ::SymSetOptions(::SymGetOptions() | SYMOPT_LOAD_LINES | SYMOPT_DEFERRED_LOADS | SYMOPT_FAIL_CRITICAL_ERRORS |
-                    SYMOPT_NO_PROMPTS);
+    ::SymSetOptions(::SymGetOptions() | SYMOPT_LOAD_LINES | SYMOPT_DEFERRED_LOADS |
+                    SYMOPT_FAIL_CRITICAL_ERRORS | SYMOPT_NO_PROMPTS);
     if (!::SymInitialize(process, nullptr, FALSE)) {
         ::CloseHandle(process);
         return false;
@@ -129,8 +129,9 @@ bool help_ready(symbol_session& session) noexcept {
 // session's debug-help state; false when no module contains it.
 bool help_module(symbol_session& session, const void* address, std::string& path) {
     HMODULE module = nullptr;
-    if (!::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                              static_cast<const char*>(address), &module))
+    if (!::GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            static_cast<const char*>(address), &module))
         return false;
     char buffer[MAX_PATH];
     const DWORD length = ::GetModuleFileNameA(module, buffer, MAX_PATH);
@@ -166,8 +167,7 @@ void help_lookup_symbol(symbol_session& session, const void* address, std::strin
     if (symbol->Name[0] != '\0') assign_function_name(*name, symbol->Name);
 }
 
-bool help_lookup_source(symbol_session& session, const void* address, std::string* file,
-                        std::size_t* line) {
+bool help_lookup_source(symbol_session& session, const void* address, std::string* file, std::size_t* line) {
     std::string path;
     if (!help_module(session, address, path) || session.help_process == nullptr) return false;
     const help_guard guard;
@@ -184,11 +184,12 @@ bool help_lookup_source(symbol_session& session, const void* address, std::strin
 
 // The engine's "module!function" text (or the module alone); false when the
 // engine knows nothing. `not_implemented` tells whether it declined the call.
-bool engine_name_text(symbol_session& session, const void* address, std::string& full, bool& not_implemented) {
+bool engine_name_text(symbol_session& session, const void* address, std::string& full,
+                      bool& not_implemented) {
     char buffer[first_buffer_chars] = {};
     ULONG size = 0;
-    HRESULT status = session.symbols->GetNameByOffset(engine_offset(address), buffer, first_buffer_chars, &size,
-                                                      nullptr);
+    HRESULT status =
+        session.symbols->GetNameByOffset(engine_offset(address), buffer, first_buffer_chars, &size, nullptr);
     not_implemented = status == E_NOTIMPL;
     if (status == S_OK) {
         full.assign(buffer);
@@ -273,8 +274,8 @@ bool lookup_source(symbol_session& session, const void* address, std::string* fi
     } else {
         char buffer[first_buffer_chars] = {};
         ULONG size = 0;
-        status = session.symbols->GetLineByOffset(engine_offset(address), &found_line, buffer, first_buffer_chars,
-                                                  &size, nullptr);
+        status = session.symbols->GetLineByOffset(engine_offset(address), &found_line, buffer,
+                                                  first_buffer_chars, &size, nullptr);
         if (status == S_OK) {
             if (found_line == 0) return false;
             file->assign(buffer);

@@ -1,3 +1,5 @@
+// The tests read source lines of this file: its layout stays as written.
+// clang-format off
 // Built with -O2 and debug information (see CMakeLists).
 #include "inline_fixture.hpp"
 

@@ -1,3 +1,5 @@
+// The tests read source lines of this file: its layout stays as written.
+// clang-format off
 // A header function that an optimising build inlines into its caller.
 #ifndef TARVIK_STACKTRACE_TEST_INLINE_FIXTURE_HPP
 #define TARVIK_STACKTRACE_TEST_INLINE_FIXTURE_HPP

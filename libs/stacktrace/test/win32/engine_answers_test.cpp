@@ -50,8 +50,8 @@ struct help_answers {
 help_answers ask_debug_help(const void* address) {
     help_answers answers;
     HANDLE process = nullptr;
-    if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &process, 0, FALSE,
-                           DUPLICATE_SAME_ACCESS))
+    if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &process, 0,
+                           FALSE, DUPLICATE_SAME_ACCESS))
         return answers;
     ::SymSetOptions(::SymGetOptions() | SYMOPT_LOAD_LINES | SYMOPT_DEFERRED_LOADS);
     if (::SymInitialize(process, nullptr, TRUE)) {
@@ -94,12 +94,12 @@ TEST(StacktraceEngine, TextsFollowWhicheverSourceAnswers) {
     ASSERT_EQ(client.p->QueryInterface(IID_IDebugSymbols, reinterpret_cast<void**>(&symbols.p)), S_OK);
 
     char name_text[1024] = {};
-    const HRESULT name_status =
-        symbols.p->GetNameByOffset(engine_offset(inner.address), name_text, sizeof name_text, nullptr, nullptr);
+    const HRESULT name_status = symbols.p->GetNameByOffset(engine_offset(inner.address), name_text,
+                                                           sizeof name_text, nullptr, nullptr);
     ULONG engine_line = 0;
     char file_text[1024] = {};
-    const HRESULT line_status = symbols.p->GetLineByOffset(engine_offset(inner.address), &engine_line, file_text,
-                                                           sizeof file_text, nullptr, nullptr);
+    const HRESULT line_status = symbols.p->GetLineByOffset(engine_offset(inner.address), &engine_line,
+                                                           file_text, sizeof file_text, nullptr, nullptr);
     const help_answers help = ask_debug_help(inner.address);
 
     if (name_status == E_NOTIMPL) {

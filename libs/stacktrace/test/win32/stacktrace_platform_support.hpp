@@ -20,8 +20,9 @@ inline constexpr const char* collect_export =
 // contains it, at most a short function's length past that module's export.
 inline bool lies_in_collect(const void* pc) {
     HMODULE module = nullptr;
-    if (!::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                              static_cast<const char*>(pc), &module))
+    if (!::GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            static_cast<const char*>(pc), &module))
         return false;
     const auto entry = reinterpret_cast<std::uintptr_t>(::GetProcAddress(module, collect_export));
     const auto at = reinterpret_cast<std::uintptr_t>(pc);

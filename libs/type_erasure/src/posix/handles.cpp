@@ -13,9 +13,7 @@ namespace {
 // would read as "no handle" and never be closed.
 constexpr int lowest_duplicate_fd = 1;
 
-bool is_no_handle(win32::handle h) noexcept {
-    return h == nullptr || h == win32::fd_to_handle(-1);
-}
+bool is_no_handle(win32::handle h) noexcept { return h == nullptr || h == win32::fd_to_handle(-1); }
 }  // namespace
 
 int duplicate_handle(win32::handle h, win32::handle* out) noexcept {

@@ -35,7 +35,8 @@ TEST_F(PairFixture, AReleasePastTheMaximumFailsWithTooManyPostsAndChangesNothing
     EXPECT_EQ(platform::release_semaphore(pair, semaphore::wake, 1), 0) << "the failed release added nothing";
     EXPECT_EQ(platform::release_semaphore(pair, semaphore::wake, 1), ERROR_TOO_MANY_POSTS);
     EXPECT_EQ(ERROR_TOO_MANY_POSTS, 298);
-    EXPECT_EQ(platform::release_semaphore(pair, semaphore::writer, 1), 0) << "the other semaphore has its own count";
+    EXPECT_EQ(platform::release_semaphore(pair, semaphore::writer, 1), 0)
+        << "the other semaphore has its own count";
 }
 
 TEST_F(PairFixture, AWaitForBothTakesNeitherUnitUntilBothAreThere) {

@@ -54,11 +54,11 @@ private:
     void* allocate_oversized(std::size_t bytes, std::size_t alignment);
     void deallocate_oversized(void* p) noexcept;
 
-    pool_options m_options;                       // normalised
-    memory_resource* m_upstream;                  // never null
+    pool_options m_options;                                  // normalised
+    memory_resource* m_upstream;                             // never null
     oversized_link m_oversized{&m_oversized, &m_oversized};  // empty: both point here
-    pool_record* m_pools = nullptr;               // null until the first allocation
-    std::size_t m_pool_count = 0;                 // 0 until the first allocation
+    pool_record* m_pools = nullptr;                          // null until the first allocation
+    std::size_t m_pool_count = 0;                            // 0 until the first allocation
 };
 
 }  // namespace tarvik::container::pmr::detail

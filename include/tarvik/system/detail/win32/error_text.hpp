@@ -19,15 +19,18 @@
 // into every user's code; a program that includes <windows.h> too sees the
 // same declarations twice, which is allowed.
 extern "C" {
-__declspec(dllimport) unsigned long __stdcall FormatMessageA(
-    unsigned long flags, void const* source, unsigned long message_id, unsigned long language_id,
-    char* buffer, unsigned long size, va_list* arguments);
-__declspec(dllimport) unsigned long __stdcall FormatMessageW(
-    unsigned long flags, void const* source, unsigned long message_id, unsigned long language_id,
-    wchar_t* buffer, unsigned long size, va_list* arguments);
-__declspec(dllimport) int __stdcall WideCharToMultiByte(
-    unsigned int code_page, unsigned long flags, wchar_t const* wide, int wide_length,
-    char* narrow, int narrow_length, char const* default_char, int* used_default_char);
+__declspec(dllimport) unsigned long __stdcall FormatMessageA(unsigned long flags, void const* source,
+                                                             unsigned long message_id,
+                                                             unsigned long language_id, char* buffer,
+                                                             unsigned long size, va_list* arguments);
+__declspec(dllimport) unsigned long __stdcall FormatMessageW(unsigned long flags, void const* source,
+                                                             unsigned long message_id,
+                                                             unsigned long language_id, wchar_t* buffer,
+                                                             unsigned long size, va_list* arguments);
+__declspec(dllimport) int __stdcall WideCharToMultiByte(unsigned int code_page, unsigned long flags,
+                                                        wchar_t const* wide, int wide_length, char* narrow,
+                                                        int narrow_length, char const* default_char,
+                                                        int* used_default_char);
 __declspec(dllimport) void* __stdcall LocalFree(void* memory);
 }
 
@@ -49,11 +52,10 @@ constexpr unsigned int ansi_code_page = 0;
 // the system has no text for the value or the whole text does not fit (the
 // system writes no partial text). Thread-safe; never allocates; never throws.
 inline bool system_message_into(int value, char* buffer, std::size_t length) noexcept {
-    unsigned long const capacity =
-        length > 0xFFFFFFFFu ? 0xFFFFFFFFul : static_cast<unsigned long>(length);
+    unsigned long const capacity = length > 0xFFFFFFFFu ? 0xFFFFFFFFul : static_cast<unsigned long>(length);
     return ::FormatMessageA(format_message_from_system | format_message_ignore_inserts, nullptr,
-                            static_cast<unsigned long>(value), message_language_default, buffer,
-                            capacity, nullptr) != 0;
+                            static_cast<unsigned long>(value), message_language_default, buffer, capacity,
+                            nullptr) != 0;
 }
 
 // Releases the message buffer the system allocated, on every path.
@@ -77,10 +79,10 @@ inline bool system_message_string(int value, std::string& text) {
     local_buffer wide;
     // With the allocate flag the buffer argument receives the address of the
     // system's buffer.
-    if (::FormatMessageW(format_message_from_system | format_message_ignore_inserts |
-                             format_message_allocate_buffer,
-                         nullptr, static_cast<unsigned long>(value), message_language_default,
-                         reinterpret_cast<wchar_t*>(&wide.text), 0, nullptr) == 0 ||
+    if (::FormatMessageW(
+            format_message_from_system | format_message_ignore_inserts | format_message_allocate_buffer,
+            nullptr, static_cast<unsigned long>(value), message_language_default,
+            reinterpret_cast<wchar_t*>(&wide.text), 0, nullptr) == 0 ||
         wide.text == nullptr) {
         return false;
     }

@@ -58,14 +58,15 @@ TEST(SystemMemory, RegionAboveTheTopSegmentIsAppended) {
         // A scratch mapping of three units: its upper two stay as a blocker
         // while the heap's first region is placed right below them, then
         // leave a hole of exactly one two-unit region above it.
-        char* scratch = static_cast<char*>(
-            ::mmap(nullptr, 3 * unit, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        char* scratch =
+            static_cast<char*>(::mmap(nullptr, 3 * unit, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         ASSERT_NE(scratch, MAP_FAILED);
         ::munmap(scratch, unit);
         void* first = tc::heap_malloc(16);
         char* first_base = static_cast<char*>(first) - 2 * word;
         ::munmap(scratch + unit, 2 * unit);
-        if (first_base + unit != scratch + unit) GTEST_SKIP() << "the system placed the first region elsewhere";
+        if (first_base + unit != scratch + unit)
+            GTEST_SKIP() << "the system placed the first region elsewhere";
         const std::size_t before = tc::heap_footprint();
         void* p = tc::heap_malloc(2 * unit - region_headroom - 4 * alignment);  // does not fit the top
         ASSERT_NE(p, nullptr);

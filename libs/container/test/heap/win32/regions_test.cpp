@@ -22,7 +22,8 @@ DWORD state_at(const void* address) {
 }
 
 TEST(WindowsRegions, SystemReleasesOnlyFromTheBaseWithSizeZero) {
-    char* r = static_cast<char*>(::VirtualAlloc(nullptr, 2 * granularity, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    char* r = static_cast<char*>(
+        ::VirtualAlloc(nullptr, 2 * granularity, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(::VirtualFree(r, 2 * granularity, MEM_RELEASE), 0);
     EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));

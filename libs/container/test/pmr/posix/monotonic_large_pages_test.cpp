@@ -30,8 +30,7 @@ std::string mapping_flags(const void* address) {
     bool inside = false;
     while (std::getline(smaps, line)) {
         std::uintmax_t begin = 0, end = 0;
-        if (std::sscanf(line.c_str(), "%jx-%jx ", &begin, &end) == 2 &&
-            line.find('-') < line.find(' ')) {
+        if (std::sscanf(line.c_str(), "%jx-%jx ", &begin, &end) == 2 && line.find('-') < line.find(' ')) {
             inside = begin <= a && a < end;
         } else if (inside && line.rfind("VmFlags:", 0) == 0) {
             return line;
@@ -40,7 +39,9 @@ std::string mapping_flags(const void* address) {
     return "";
 }
 
-bool huge_pages_advised(const void* address) { return mapping_flags(address).find(" hg") != std::string::npos; }
+bool huge_pages_advised(const void* address) {
+    return mapping_flags(address).find(" hg") != std::string::npos;
+}
 
 // The kernel must be the one that sees the advice: a user-mode emulator
 // (the i386 build on a kernel without 32-bit support) drops it.

@@ -94,8 +94,8 @@ int read_no_access() { return faults::read_no_access_page(false); }
 
 // The fault kinds of the repeated runs. (A stack overflow costs Wine a
 // fault per stack page on the way down: the table has its own.)
-int (*const repeated_kinds[])() = {&faults::write_low_address, &faults::read_null, &faults::divide_integer_by_zero,
-                                   &faults::illegal_instruction};
+int (*const repeated_kinds[])() = {&faults::write_low_address, &faults::read_null,
+                                   &faults::divide_integer_by_zero, &faults::illegal_instruction};
 
 }  // namespace
 

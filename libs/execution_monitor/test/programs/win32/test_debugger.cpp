@@ -57,7 +57,8 @@ bool is_breakpoint(DEBUG_EVENT const& event) {
 void close_event_handles(DEBUG_EVENT const& event) {
     if (event.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT && event.u.CreateProcessInfo.hFile)
         CloseHandle(event.u.CreateProcessInfo.hFile);
-    if (event.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT && event.u.LoadDll.hFile) CloseHandle(event.u.LoadDll.hFile);
+    if (event.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT && event.u.LoadDll.hFile)
+        CloseHandle(event.u.LoadDll.hFile);
 }
 
 int attach_and_watch(DWORD pid, HANDLE ready) {
@@ -108,8 +109,8 @@ int launch(int argc, char** argv) {
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION started{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr,
-                        &startup, &started)) {
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DEBUG_ONLY_THIS_PROCESS, nullptr,
+                        nullptr, &startup, &started)) {
         std::fprintf(stderr, "test_debugger: cannot start %s: %lu\n", command.c_str(), GetLastError());
         return 1;
     }
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "launch") == 0) return launch(argc, argv);
     if (argc < 3) return 2;
     DWORD const pid = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
-    HANDLE const ready = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(std::strtol(argv[2], nullptr, 10)));
+    HANDLE const ready =
+        reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(std::strtol(argv[2], nullptr, 10)));
     return attach_and_watch(pid, ready);
 }

@@ -10,8 +10,10 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <type_traits>
+#include <vector>
 
 namespace heap_bench {
 
@@ -56,6 +58,31 @@ bool usable(benchmark::State& state) {
         }
     }
     return true;
+}
+
+// A churn workload: blocks of the initial sizes stay live; each operation
+// frees the block in one slot and allocates a block of a new size there.
+struct churn_plan {
+    std::vector<std::size_t> initial;  // one size per live slot
+    std::vector<std::size_t> slot;     // per operation: which block to replace
+    std::vector<std::size_t> size;     // per operation: the new block's size
+};
+
+// One pass of a plan through allocator A, writing the first byte of every new
+// block; `live` holds one pointer per slot and is empty again afterwards.
+template <class A>
+void churn_pass(const churn_plan& plan, std::vector<void*>& live) {
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        live[i] = A::allocate(plan.initial[i]);
+        static_cast<char*>(live[i])[0] = 1;
+    }
+    for (std::size_t i = 0; i < plan.slot.size(); ++i) {
+        void*& p = live[plan.slot[i]];
+        A::release(p);
+        p = A::allocate(plan.size[i]);
+        static_cast<char*>(p)[0] = 1;
+    }
+    for (void* p : live) A::release(p);
 }
 
 }  // namespace heap_bench

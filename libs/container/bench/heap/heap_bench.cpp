@@ -22,12 +22,6 @@ using namespace heap_bench;
 
 // --- workloads ----------------------------------------------------------------
 
-struct churn_plan {
-    std::vector<std::size_t> initial;  // one size per live slot
-    std::vector<std::size_t> slot;     // per operation: which block to replace
-    std::vector<std::size_t> size;     // per operation: the new block's size
-};
-
 churn_plan make_plan(std::size_t live, std::size_t operations, double lo, double hi, unsigned seed) {
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> log_size(std::log(lo), std::log(hi));
@@ -49,17 +43,7 @@ void churn(benchmark::State& state, const churn_plan& plan) {
     if (!usable<A>(state)) return;
     std::vector<void*> live(plan.initial.size());
     for (auto _ : state) {
-        for (std::size_t i = 0; i < live.size(); ++i) {
-            live[i] = A::allocate(plan.initial[i]);
-            static_cast<char*>(live[i])[0] = 1;
-        }
-        for (std::size_t i = 0; i < plan.slot.size(); ++i) {
-            void*& p = live[plan.slot[i]];
-            A::release(p);
-            p = A::allocate(plan.size[i]);
-            static_cast<char*>(p)[0] = 1;
-        }
-        for (void* p : live) A::release(p);
+        churn_pass<A>(plan, live);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * plan.slot.size()));

@@ -61,17 +61,11 @@ std::vector<std::size_t> log_uniform_sizes(std::size_t count, double lo, double 
 constexpr std::size_t churn_live = 1000;
 constexpr std::size_t churn_operations = 200000;
 
-struct thread_plan {
-    std::vector<std::size_t> initial;
-    std::vector<std::size_t> slot;
-    std::vector<std::size_t> size;
-};
-
-const thread_plan& plan_for(int thread) {
-    static const std::vector<thread_plan> plans = [] {
-        std::vector<thread_plan> all(8);
+const churn_plan& plan_for(int thread) {
+    static const std::vector<churn_plan> plans = [] {
+        std::vector<churn_plan> all(8);
         for (unsigned t = 0; t < all.size(); ++t) {
-            thread_plan& p = all[t];
+            churn_plan& p = all[t];
             p.initial = log_uniform_sizes(churn_live, 8, 512, 100 + t);
             p.size = log_uniform_sizes(churn_operations, 8, 512, 200 + t);
             std::mt19937_64 rng(300 + t);
@@ -88,20 +82,10 @@ template <typename A>
 void private_churn(benchmark::State& state) {
     if (!usable<A>(state)) return;
     engage_threads();  // the one-thread run is first, before the benchmark library starts any thread
-    const thread_plan& plan = plan_for(state.thread_index());
+    const churn_plan& plan = plan_for(state.thread_index());
     std::vector<void*> live(churn_live);
     for (auto _ : state) {
-        for (std::size_t i = 0; i < live.size(); ++i) {
-            live[i] = A::allocate(plan.initial[i]);
-            static_cast<char*>(live[i])[0] = 1;
-        }
-        for (std::size_t i = 0; i < plan.slot.size(); ++i) {
-            void*& p = live[plan.slot[i]];
-            A::release(p);
-            p = A::allocate(plan.size[i]);
-            static_cast<char*>(p)[0] = 1;
-        }
-        for (void* p : live) A::release(p);
+        churn_pass<A>(plan, live);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * plan.slot.size()));
@@ -217,7 +201,7 @@ void allocation_latency_p99(benchmark::State& state) {
         std::atomic<int> ready{0};
         for (int t = 0; t < latency_threads; ++t) {
             pool.emplace_back([t, &samples, &ready] {
-                const thread_plan& plan = plan_for(t);
+                const churn_plan& plan = plan_for(t);
                 std::vector<void*> live(churn_live);
                 for (std::size_t i = 0; i < live.size(); ++i) live[i] = A::allocate(plan.initial[i]);
                 std::vector<std::uint32_t>& mine = samples[static_cast<std::size_t>(t)];

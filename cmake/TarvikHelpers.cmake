@@ -3,6 +3,12 @@
 
 set(TARVIK_WARNINGS -Wall -Wextra -Wpedantic)
 
+# Tests and the showcase are compiled at -O1 in every optimised build: they
+# exercise the libraries, which keep their build type's optimisation, and
+# -O1 takes about half the compile time of -O2 or -O3 for test sources. A
+# source that needs other flags sets them on itself, after these.
+set(TARVIK_TEST_OPTIMIZATION $<$<NOT:$<CONFIG:Debug>>:-O1>)
+
 # tarvik_pick_platform_part(<out> <prefix> <kind>) sets <out> to
 # ${<prefix>_<kind>} followed by ${<prefix>_WIN32_<kind>} on Windows, or by
 # ${<prefix>_POSIX_<kind>} elsewhere.
@@ -83,6 +89,7 @@ function(tarvik_add_library)
     set(target tarvik_${ARG_NAME}${suffix})
     add_library(${target} SHARED ${ARG_SOURCES})
     add_library(tarvik::${ARG_NAME}${suffix} ALIAS ${target})
+    set_property(GLOBAL APPEND PROPERTY TARVIK_LIBRARY_TARGETS ${target})
     set_target_properties(${target} PROPERTIES
       OUTPUT_NAME ${target}
       EXPORT_NAME ${ARG_NAME}${suffix}
@@ -153,7 +160,7 @@ function(tarvik_add_test)
   tarvik_pick_platform_part(ARG_SOURCES ARG SOURCES)
   tarvik_require_files("test ${ARG_NAME}" ${ARG_SOURCES})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
-  target_compile_options(${ARG_NAME} PRIVATE ${TARVIK_WARNINGS})
+  target_compile_options(${ARG_NAME} PRIVATE ${TARVIK_WARNINGS} ${TARVIK_TEST_OPTIMIZATION})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/include
                                                   ${PROJECT_SOURCE_DIR}/tests/support)
   if(ARG_NO_GTEST_MAIN)

@@ -5,8 +5,8 @@ set(TARVIK_WARNINGS -Wall -Wextra -Wpedantic)
 
 # Tests and the showcase are compiled at -O1 in every optimised build: they
 # exercise the libraries, which keep their build type's optimisation, and
-# -O1 takes about half the compile time of -O2 or -O3 for test sources. A
-# source that needs other flags sets them on itself, after these.
+# their sources compile about a tenth faster than at -O3. A source that
+# needs other flags sets them on itself, after these.
 set(TARVIK_TEST_OPTIMIZATION $<$<NOT:$<CONFIG:Debug>>:-O1>)
 
 # tarvik_pick_platform_part(<out> <prefix> <kind>) sets <out> to

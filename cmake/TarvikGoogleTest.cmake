@@ -26,6 +26,6 @@ include(GoogleTest)
 # created here, at the top level, so no library's directory options reach it.
 # A test compiled with other flags than these silently reads the header itself.
 add_executable(tarvik_test_pch ${PROJECT_SOURCE_DIR}/cmake/test_pch_carrier.cpp)
-target_compile_options(tarvik_test_pch PRIVATE ${TARVIK_WARNINGS} ${TARVIK_TEST_OPTIMIZATION})
+target_compile_options(tarvik_test_pch PRIVATE ${TARVIK_WARNINGS})
 target_link_libraries(tarvik_test_pch PRIVATE GTest::gtest)
 target_precompile_headers(tarvik_test_pch PRIVATE <gtest/gtest.h>)

@@ -3,12 +3,6 @@
 
 set(TARVIK_WARNINGS -Wall -Wextra -Wpedantic)
 
-# Tests and the showcase are compiled at -O1 in every optimised build: they
-# exercise the libraries, which keep their build type's optimisation, and
-# their sources compile about a tenth faster than at -O3. A source that
-# needs other flags sets them on itself, after these.
-set(TARVIK_TEST_OPTIMIZATION $<$<NOT:$<CONFIG:Debug>>:-O1>)
-
 # tarvik_pick_platform_part(<out> <prefix> <kind>) sets <out> to
 # ${<prefix>_<kind>} followed by ${<prefix>_WIN32_<kind>} on Windows, or by
 # ${<prefix>_POSIX_<kind>} elsewhere.
@@ -160,7 +154,7 @@ function(tarvik_add_test)
   tarvik_pick_platform_part(ARG_SOURCES ARG SOURCES)
   tarvik_require_files("test ${ARG_NAME}" ${ARG_SOURCES})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
-  target_compile_options(${ARG_NAME} PRIVATE ${TARVIK_WARNINGS} ${TARVIK_TEST_OPTIMIZATION})
+  target_compile_options(${ARG_NAME} PRIVATE ${TARVIK_WARNINGS})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/include
                                                   ${PROJECT_SOURCE_DIR}/tests/support)
   if(ARG_NO_GTEST_MAIN)

@@ -22,7 +22,7 @@ public:
     std::uint64_t stop() noexcept;
 
 private:
-    int event_ = -1;             // the perf event's descriptor
+    int event_ = -1;               // the perf event's descriptor
     std::uint64_t own_calls_ = 0;  // counted by start() and stop() themselves
 };
 

@@ -76,7 +76,8 @@ void scan_status(char const* text, std::size_t length, status_fields* f) noexcep
     char const* line = text;
     char const* const end = text + length;
     while (!f->have_tracer) {
-        auto const* eol = static_cast<char const*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
+        auto const* eol =
+            static_cast<char const*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
         if (eol == nullptr) return;  // the rest is no whole line
         if (starts_with(line, eol, process_field)) {
             f->process = decimal_value(line + sizeof(process_field) - 1, eol);

@@ -185,6 +185,12 @@ std::vector<fault_run> const fault_runs = {
      0,
      {"first thread: returned 7", "second thread: " + access_violation_at_16, "state restored"},
      false},
+    {"SignalsBlockedByTheCallerStayBlockedAfterFaults",
+     "signals_blocked_by_caller",
+     0,
+     0,
+     {access_violation_at_16, "210 integer divide by zero", "210 breakpoint encountered", "state restored"},
+     false},
     {"AFaultOnAThreadWithoutARunEndsTheProcess", "fault_outside_runs", -1, SIGSEGV, {"run active"}, false},
 };
 

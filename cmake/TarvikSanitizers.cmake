@@ -10,3 +10,15 @@ elseif(TARVIK_SANITIZER STREQUAL "thread")
 elseif(NOT TARVIK_SANITIZER STREQUAL "")
   message(FATAL_ERROR "TARVIK_SANITIZER must be address, thread or empty")
 endif()
+
+# The address and thread builds compile at -O1 with line tables only (-g1):
+# a sanitizer report needs functions, files and lines, not variables, and
+# these flags take about half the compile time of -O2 with full debug
+# information, which instrumentation makes several times dearer than a plain
+# build. Sources that need other flags (the stack-trace fixtures) set them
+# on themselves.
+if(NOT TARVIK_SANITIZER STREQUAL "" AND NOT TARVIK_BUILD_FUZZERS)
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+  endforeach()
+endif()

@@ -10,15 +10,12 @@
 
 #include "stacktrace_platform_support.hpp"
 #include "trace_fixture.hpp"
+#include "text_checks.hpp"
 
 namespace {
 
 namespace st = tarvik::stacktrace;
 using trace_fixture::record;
-
-bool ends_with(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // The fixture's functions as the symbols show them.
 std::string size_type_spelling() {

@@ -13,6 +13,7 @@
 
 #include "call_chain_fixture.hpp"
 #include "stacktrace_platform_support.hpp"
+#include "text_checks.hpp"
 
 extern "C" const void* fixture_nodebug_address();
 extern "C" const void* fixture_nodebug_self_address();
@@ -27,10 +28,6 @@ std::string hex_of(const void* address) {
     std::snprintf(text, sizeof text, "0x%0*llX", static_cast<int>(2 * sizeof(void*)),
                   static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
     return text;
-}
-
-bool ends_with(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 TEST(StacktraceSymbols, FramesOfTheChainKnowNameFileAndLine) {

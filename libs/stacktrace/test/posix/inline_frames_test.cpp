@@ -6,12 +6,9 @@
 #include <string>
 
 #include "inline_fixture.hpp"
+#include "../text_checks.hpp"
 
 namespace {
-
-bool ends_with(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 TEST(StacktraceInlineFrames, InlinedHeaderFunctionAndItsCaller) {
     trace_fixture::record r;

@@ -52,7 +52,7 @@ TEST(Debug, InertSwitches) {
 
 TEST_F(AttachDebugger, StartsTheConfiguredDebuggerAndReturnsOnceItIsReady) {
     TARVIK_SKIP_UNDER_EMULATOR();
-    setenv("TARVIK_DEBUGGER", (std::string(TEST_DEBUGGER_PATH) + " %d %d").c_str(), 1);
+    setenv("TARVIK_DEBUGGER", TEST_DEBUGGER_PATH " %d %d", 1);
     debug::under_debugger();  // the check keeps its one status descriptor from its first use on
     std::size_t const descriptors = open_descriptors();
     EXPECT_TRUE(debug::attach_debugger(false));
@@ -61,7 +61,7 @@ TEST_F(AttachDebugger, StartsTheConfiguredDebuggerAndReturnsOnceItIsReady) {
 }
 
 TEST_F(AttachDebugger, FailsWhenTheDebuggerEndsBeforeItIsReady) {
-    setenv("TARVIK_DEBUGGER", (std::string(TEST_DEBUGGER_PATH) + " refuse %d %d").c_str(), 1);
+    setenv("TARVIK_DEBUGGER", TEST_DEBUGGER_PATH " refuse %d %d", 1);
     debug::under_debugger();  // the check keeps its one status descriptor from its first use on
     std::size_t const descriptors = open_descriptors();
     EXPECT_FALSE(debug::attach_debugger(false));
@@ -75,7 +75,7 @@ TEST_F(AttachDebugger, FailsWithoutAUsableCommand) {
         setenv("TARVIK_DEBUGGER", command, 1);
         EXPECT_FALSE(debug::attach_debugger(false)) << command;
     }
-    setenv("TARVIK_DEBUGGER", (std::string(TEST_DEBUGGER_PATH) + " %0180d %d").c_str(), 1);
+    setenv("TARVIK_DEBUGGER", TEST_DEBUGGER_PATH " %0180d %d", 1);
     EXPECT_FALSE(debug::attach_debugger(false));  // expands to 200 characters or more
 }
 

@@ -21,4 +21,7 @@ if(NOT TARVIK_SANITIZER STREQUAL "" AND NOT TARVIK_BUILD_FUZZERS)
   foreach(lang C CXX)
     set(CMAKE_${lang}_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
   endforeach()
+  # Instrumented code at -O1 draws false "may be used uninitialized" warnings
+  # from GCC inside the standard library; the plain builds keep the warning.
+  add_compile_options($<$<OR:$<COMPILE_LANG_AND_ID:CXX,GNU>,$<COMPILE_LANG_AND_ID:C,GNU>>:-Wno-maybe-uninitialized>)
 endif()

@@ -31,8 +31,7 @@ bool medium_put(thread_cache* c, void* mem, std::size_t head) noexcept {
     const std::size_t s = head & ~flag_bits;
     // In use (neither free nor directly mapped), inside the heap, and large
     // enough for the first medium class, small enough for the last.
-    if (!medium_cache_on() || (head & in_use_bit) == 0 || s < medium_class_size(1) ||
-        s >= medium_reach_end ||
+    if (!medium_cache_on() || (head & in_use_bit) == 0 || s < medium_class_size(1) || s >= medium_reach_end ||
         raw(chunk_of(mem)) < g_least_address.load(std::memory_order_relaxed)) {
         return false;
     }
@@ -72,4 +71,3 @@ void medium_give_back_all(thread_cache* c) noexcept {
 }
 
 }  // namespace tarvik::container::detail
-

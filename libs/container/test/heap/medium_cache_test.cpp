@@ -43,11 +43,11 @@ TEST_F(MediumCache, RoundsRequestsToFourSizesPerPowerOfTwo) {
     // (640, 768, 896, 1024 on i386,) 1280, 1536, 1792, 2048, 2560, 3072,
     // 3584, 4096, ... 196608, 229376 bytes of chunk.
     const row rows[] = {
-        {1100, 1280},           // chunk 1104 / 1120
-        {2000, 2048},           // 2008 / 2016: up to the next power of two
-        {3000, 3072},           // 3008 / 3008
-        {100000, 114688},       // 100008 / 100016: 7/8 of 128 KiB
-        {229000, 229376},       // the last class, 224 KiB
+        {1100, 1280},      // chunk 1104 / 1120
+        {2000, 2048},      // 2008 / 2016: up to the next power of two
+        {3000, 3072},      // 3008 / 3008
+        {100000, 114688},  // 100008 / 100016: 7/8 of 128 KiB
+        {229000, 229376},  // the last class, 224 KiB
         {229376, is_i386 ? std::size_t{229384} : std::size_t{229392}},  // beyond it: not rounded
     };
     for (const row& r : rows) {

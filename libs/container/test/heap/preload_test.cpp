@@ -107,10 +107,12 @@ TEST(PreloadedAllocator, ProgramsGetTheWholeProgramDefaults) {
     const expectation cases[] = {
         {"single",
          {"usable_2000 2008", "shrunk_to_1500_same_block 1", "usable_after_shrinking_to_1500 1512",
-          "grown_to_3000_kept_contents 1", "usable_after_shrinking_to_100 104", "shrunk_to_100_kept_contents 1"}},
+          "grown_to_3000_kept_contents 1", "usable_after_shrinking_to_100 104",
+          "shrunk_to_100_kept_contents 1"}},
         {"threads",
          {"usable_2000 2040", "shrunk_to_1500_same_block 1", "usable_after_shrinking_to_1500 2040",
-          "grown_to_3000_kept_contents 1", "usable_after_shrinking_to_100 104", "shrunk_to_100_kept_contents 1"}},
+          "grown_to_3000_kept_contents 1", "usable_after_shrinking_to_100 104",
+          "shrunk_to_100_kept_contents 1"}},
     };
     for (const expectation& c : cases) {
         const child_result result = tarvik_test::run_child(TARVIK_HEAP_PROBE_PATH, {c.mode}, {shim}, {});

@@ -22,7 +22,9 @@ void* medium_take(thread_cache* c, std::size_t bytes, std::size_t* rounded) noex
     }
     m.lists[k] = b->next;
     --m.counts[k];
-    m.bytes -= size_of(chunk_of(b));
+    // Neighbours freed meanwhile may change the head's lowest bit, never its
+    // size; the core changes that bit under its lock, so read it atomically.
+    m.bytes -= load_head(chunk_of(b)) & ~flag_bits;
     b->key = 0;
     return b;
 }

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../src/platform.hpp"
 #include "heap_test_support.hpp"
 
 namespace {
@@ -20,9 +21,12 @@ class MediumCache : public ::testing::Test {
 protected:
     void SetUp() override {
         std::thread([] {}).join();
-        ASSERT_EQ(tc::heap_mallopt(tc::option_medium_cache_bytes, 1 << 20), 1);
         base_ = tc::heap_in_use_memory();  // gives this thread's cache back
         base_walk_ = walked_in_use();
+        if (!tarvik::container::platform::use_thread_caches()) {
+            GTEST_SKIP() << "this platform does not keep per-thread caches yet";
+        }
+        ASSERT_EQ(tc::heap_mallopt(tc::option_medium_cache_bytes, 1 << 20), 1);
     }
     void TearDown() override {
         tc::heap_mallopt(tc::option_medium_cache_bytes, 0);

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "core.hpp"
+#include "medium_cache.hpp"
 
 namespace tarvik::container::detail {
 
@@ -60,6 +61,7 @@ enum class cache_state : std::uint8_t {
 struct thread_cache {
     cached_block* lists[cache_class_count];
     std::uint16_t counts[cache_class_count];
+    medium_lists medium;  // medium blocks, when that cache is on
     cache_state state;
 };
 

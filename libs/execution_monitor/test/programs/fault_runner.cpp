@@ -249,6 +249,20 @@ int main(int argc, char** argv) {
         run(monitor, &faults::breakpoint_instruction);
         if (std::string const d = process_state::now().difference(blocking); !d.empty())
             std::printf("%s differs\n", d.c_str());
+        // A signal the function itself blocked before its fault stays
+        // blocked, as it would had the function returned.
+        run(monitor, [] {
+            sigset_t own;
+            sigemptyset(&own);
+            sigaddset(&own, SIGUSR2);
+            sigprocmask(SIG_BLOCK, &own, nullptr);
+            return faults::write_low_address();
+        });
+        sigset_t now;
+        sigprocmask(SIG_BLOCK, nullptr, &now);
+        std::printf("blocked after the function's own block: SIGUSR2 %d, SIGSEGV %d\n",
+                    sigismember(&now, SIGUSR2), sigismember(&now, SIGSEGV));
+        sigaddset(&blocked, SIGUSR2);
         sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
     } else if (scenario == "previous_handler") {
         // A fault the monitor declines goes to the handler that was there before.

@@ -40,9 +40,13 @@ inline void* thread_slot() noexcept {
     // Volatile: the value changes when the slot is set, which the compiler
     // cannot see.
 #if defined(__x86_64__)
-    asm volatile("movq %%gs:%c1(,%q2,8), %0" : "=r"(value) : "i"(teb_tls_slots_offset), "r"(index));
+    asm volatile("movq %%gs:%c1(,%2,8), %0"
+                 : "=r"(value)
+                 : "i"(teb_tls_slots_offset), "r"(static_cast<std::uintptr_t>(index)));
 #else
-    asm volatile("movl %%fs:%c1(,%2,4), %0" : "=r"(value) : "i"(teb_tls_slots_offset), "r"(index));
+    asm volatile("movl %%fs:%c1(,%2,4), %0"
+                 : "=r"(value)
+                 : "i"(teb_tls_slots_offset), "r"(static_cast<std::uintptr_t>(index)));
 #endif
     return value;
 }

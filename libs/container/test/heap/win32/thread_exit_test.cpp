@@ -17,15 +17,17 @@ void engage_front_end() {
     std::thread([] {}).join();
 }
 
+template <typename F>
+DWORD WINAPI run_body(LPVOID body) {
+    (*static_cast<F*>(body))();
+    return 0;
+}
+
 // Runs `body` on a thread of the system's own (no threads library around
 // it) and waits for the thread's end.
 template <typename F>
 void run_on_system_thread(F body) {
-    auto start = [](LPVOID arg) -> DWORD {
-        (*static_cast<F*>(arg))();
-        return 0;
-    };
-    HANDLE thread = ::CreateThread(nullptr, 0, start, &body, 0, nullptr);
+    HANDLE thread = ::CreateThread(nullptr, 0, &run_body<F>, &body, 0, nullptr);
     ASSERT_NE(thread, nullptr);
     EXPECT_EQ(::WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
     ::CloseHandle(thread);

@@ -83,6 +83,7 @@ function(tarvik_add_library)
     set(target tarvik_${ARG_NAME}${suffix})
     add_library(${target} SHARED ${ARG_SOURCES})
     add_library(tarvik::${ARG_NAME}${suffix} ALIAS ${target})
+    set_property(GLOBAL APPEND PROPERTY TARVIK_LIBRARY_TARGETS ${target})
     set_target_properties(${target} PROPERTIES
       OUTPUT_NAME ${target}
       EXPORT_NAME ${ARG_NAME}${suffix}

@@ -16,9 +16,10 @@
 // traps are requested), a run installs handlers for SIGSEGV, SIGBUS, SIGFPE,
 // SIGILL and SIGTRAP, on an alternate signal stack when
 // `use_alternate_stack` is set (needed to catch a stack overflow), and
-// restores the previous dispositions and stack afterwards; the signal mask
-// is restored on leaving a fault. A fault leaves the monitored function at
-// once: destructors of its objects do not run. Faults that the monitor does
+// restores the previous dispositions and stack afterwards. Leaving a fault
+// puts the thread's signal mask back as it was at the fault (as before the
+// run, unless the function changed it). A fault leaves the monitored
+// function at once: destructors of its objects do not run. Faults that the monitor does
 // not take are handed to the previous handler (by default the process ends
 // with the signal). `abort()` is not a fault. Failure kind 200 (an invalid
 // parameter reported by the C run-time) has no counterpart in the GNU C

@@ -95,7 +95,9 @@ execution_monitor::~execution_monitor() = default;
 __attribute__((no_sanitize("null")))
 #endif
 int execution_monitor::execute(function<int()> const& F) {
-    if (debug::under_debugger()) catch_system_errors = false;  // the debugger takes the faults
+    // The debugger takes the faults. Only a monitor that still catches them
+    // has anything to turn off, so only its runs pay for the question.
+    if (catch_system_errors && debug::under_debugger()) catch_system_errors = false;
 
     try {
         fpe_guard const guard(detect_fp_exceptions);

@@ -58,6 +58,24 @@ inline std::uint32_t read_sse_control() noexcept {
 }
 inline void write_sse_control(std::uint32_t csr) noexcept { __asm__ volatile("ldmxcsr %0" : : "m"(csr)); }
 
+// The x87 status word bits that `fnclex` clears: the six exception flags,
+// the stack fault (6), the error summary (7) and busy (15) bits.
+constexpr std::uint16_t x87_clearable_status = 0x80FF;
+
+inline std::uint16_t read_x87_status() noexcept {
+    std::uint16_t sw;
+    __asm__ volatile("fnstsw %0" : "=m"(sw));
+    return sw;
+}
+
+// Clears the pending exception flags of both units. A unit whose flags are
+// all clear is only read: writing its state is far slower than reading it.
+inline void clear_status() noexcept {
+    if ((read_x87_status() & x87_clearable_status) != 0) __asm__ volatile("fnclex");
+    std::uint32_t const csr = read_sse_control();
+    if ((csr & sse_flag_bits) != 0) write_sse_control(csr & ~sse_flag_bits);
+}
+
 // The exceptions that trap in either unit, in interface bits.
 inline unsigned enabled_in_units() noexcept {
     unsigned const x87_masked = read_x87_control() & exception_bits;
@@ -65,13 +83,16 @@ inline unsigned enabled_in_units() noexcept {
     return to_interface((~x87_masked | ~sse_masked) & exception_bits);
 }
 
-// Makes exactly the exceptions in `enabled` (interface bits) trap, in both units.
+// Makes exactly the exceptions in `enabled` (interface bits) trap, in both
+// units. A control word that already says so is not written again.
 inline void enable_in_units(unsigned enabled) noexcept {
     unsigned const masked = ~to_unit(enabled) & exception_bits;
     std::uint16_t const cw = read_x87_control();
-    write_x87_control(static_cast<std::uint16_t>((cw & ~exception_bits) | masked));
+    std::uint16_t const new_cw = static_cast<std::uint16_t>((cw & ~exception_bits) | masked);
+    if (new_cw != cw) write_x87_control(new_cw);
     std::uint32_t const csr = read_sse_control();
-    write_sse_control((csr & ~(exception_bits << sse_mask_shift)) | (masked << sse_mask_shift));
+    std::uint32_t const new_csr = (csr & ~(exception_bits << sse_mask_shift)) | (masked << sse_mask_shift);
+    if (new_csr != csr) write_sse_control(new_csr);
 }
 
 // Clears pending flags (a restored mask would otherwise trap on them at the

@@ -80,7 +80,8 @@ std::size_t alternate_stack_size() noexcept;
 // A fault is translated into its fault code and offered to the filters of
 // the running guarded calls of this thread, innermost first; the first that
 // answers execute_handler receives it: its `guarded_call` returns with
-// `*faulted` true (signal mask and floating-point control restored). One that
+// `*faulted` true (the signal mask as it was at the fault, the
+// floating-point control as it was before the call). One that
 // answers continue_execution resumes the faulting instruction; when all
 // answer continue_search the fault goes to the disposition that was in force
 // before the first guarded call.

@@ -185,6 +185,14 @@ std::vector<fault_run> const fault_runs = {
      0,
      {"first thread: returned 7", "second thread: " + access_violation_at_16, "state restored"},
      false},
+    {"SignalsBlockedBeforeAFaultStayBlockedAfterIt",
+     "signals_blocked_by_caller",
+     0,
+     0,
+     {access_violation_at_16, "210 integer divide by zero", "210 breakpoint encountered",
+      access_violation_at_16, "blocked after the function's own block: SIGUSR2 1, SIGSEGV 0",
+      "state restored"},
+     false},
     {"AFaultOnAThreadWithoutARunEndsTheProcess", "fault_outside_runs", -1, SIGSEGV, {"run active"}, false},
 };
 

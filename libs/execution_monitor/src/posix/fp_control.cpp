@@ -7,10 +7,7 @@
 
 namespace tarvik::monitor_platform {
 
-void clear_fp_status() noexcept {
-    __asm__ volatile("fnclex");
-    fp_unit::write_sse_control(fp_unit::read_sse_control() & ~fp_unit::sse_flag_bits);
-}
+void clear_fp_status() noexcept { fp_unit::clear_status(); }
 
 int read_fp_enabled(unsigned* enabled) noexcept {
     // An exception counts as enabled when either unit traps it.

@@ -2,9 +2,14 @@
 //
 // Each thread keeps a stack of its running guarded calls (innermost first).
 // The handler translates the fault and offers it to their filters in turn;
-// the one that takes it is left by siglongjmp, which also restores the
-// signal mask saved by its sigsetjmp. The record of the fault is then raised
-// as an ordinary exception by the caller, in ordinary code.
+// the one that takes it is left by siglongjmp. The record of the fault is
+// then raised as an ordinary exception by the caller, in ordinary code.
+//
+// The signal mask is not saved when a call starts (that would cost a system
+// call on every run): the handler keeps the mask that was in force at the
+// fault, which the kernel hands it in the signal context, and the guarded
+// call puts it back after the jump, unblocking what the fault's delivery
+// blocked.
 //
 // The dispositions are process-wide: the first guarded call of the process
 // installs the handler for the five fault signals, the last one to end puts
@@ -13,11 +18,13 @@
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <mutex>
 
 #include "../platform.hpp"
@@ -32,17 +39,33 @@ constexpr std::size_t fault_signal_count = sizeof(fault_signals) / sizeof(fault_
 constexpr std::size_t minimum_alternate_stack = 64 * 1024;  // room for the filter and a debugger start
 
 struct guard_frame {
-    sigjmp_buf resume;
+    sigjmp_buf resume;  // saves no signal mask: see mask_at_fault
     guard_settings const* settings;
     guard_frame* outer;
     // Set by the handler before jumping here: how many inner frames the jump abandoned.
     volatile std::size_t abandoned_frames;
 };
 
+// The part of a signal set that the kernel keeps (and writes into a signal
+// context): one bit per signal, 64 signals on x86. The C library's sigset_t
+// is larger; its tail in a signal context is not the kernel's.
+constexpr std::size_t kernel_signal_set_bytes = 64 / 8;
+static_assert(kernel_signal_set_bytes <= sizeof(sigset_t));
+
+// The signal mask that `ucontext` (a handler's third argument) records.
+void mask_of_context(void const* ucontext, sigset_t* mask) noexcept {
+    sigemptyset(mask);
+    std::memcpy(mask, &static_cast<ucontext_t const*>(ucontext)->uc_sigmask, kernel_signal_set_bytes);
+}
+
 // Invariant: innermost_frame is the newest running guarded call of this
 // thread, or null. Initial-exec TLS: the handler may run on any thread and
 // must not allocate to find it.
 thread_local guard_frame* innermost_frame __attribute__((tls_model("initial-exec"))) = nullptr;
+
+// The thread's signal mask at its latest taken fault, stored by the handler
+// just before it jumps to the guarded call that takes the fault.
+thread_local sigset_t mask_at_fault __attribute__((tls_model("initial-exec")));
 
 // Invariant: handlers_installed == number of running guarded calls in the
 // process (of all threads); saved_actions hold the dispositions from before
@@ -103,6 +126,7 @@ void on_fault_signal(int signal_number, siginfo_t* info, void* ucontext) {
                     *taken.trace_size =
                         capture_fault_trace(ucontext, taken.trace_frames, taken.trace_capacity);
                 frame->abandoned_frames = passed;
+                mask_of_context(ucontext, &mask_at_fault);
                 innermost_frame = frame;
                 siglongjmp(frame->resume, 1);
             }
@@ -179,9 +203,13 @@ private:
 }  // namespace
 
 std::size_t alternate_stack_size() noexcept {
-    long const minimum = sysconf(_SC_MINSIGSTKSZ);
-    std::size_t const wanted = minimum > 0 ? 4 * static_cast<std::size_t>(minimum) : 0;
-    return std::max(minimum_alternate_stack, wanted);
+    // The system's minimum does not change while the process runs: asked once.
+    static std::size_t const size = [] {
+        long const minimum = sysconf(_SC_MINSIGSTKSZ);
+        std::size_t const wanted = minimum > 0 ? 4 * static_cast<std::size_t>(minimum) : 0;
+        return std::max(minimum_alternate_stack, wanted);
+    }();
+    return size;
 }
 
 int guarded_call(guard_settings const& settings, int (*body)(void*), void* body_context, int* result,
@@ -211,11 +239,13 @@ int guarded_call(guard_settings const& settings, int (*body)(void*), void* body_
     guard_scope const scope(&frame, previous_stack, use_stack);
     innermost_frame = &frame;
 
-    if (sigsetjmp(frame.resume, 1) == 0) {
+    if (sigsetjmp(frame.resume, 0) == 0) {
         *result = body(body_context);
     } else {
-        // Left the faulting code: the handler ran with a reset floating-point
-        // unit, whose state the jump kept.
+        // Left the faulting code by a jump out of the handler, which kept the
+        // handler's signal mask (the fault's signal blocked) and its reset
+        // floating-point unit: both are put back as they were at the fault.
+        pthread_sigmask(SIG_SETMASK, &mask_at_fault, nullptr);
         restore_fp_control(fp_state);
         *faulted = true;
     }

@@ -29,9 +29,11 @@ namespace tarvik::monitor_platform {
 namespace {
 
 constexpr char status_path[] = "/proc/self/status";
-constexpr char tracer_field[] = "\nTracerPid:";
-constexpr char process_field[] = "\nTgid:";
-// The status file is a few kilobytes; both fields are in its first lines.
+// The two lines read, in the order of the file: "Tgid:\t<id>" comes before
+// "TracerPid:\t<id>", both after the name line.
+constexpr char process_field[] = "Tgid:";
+constexpr char tracer_field[] = "TracerPid:";
+// The status file is a few kilobytes; both lines are among its first ones.
 constexpr std::size_t status_capacity = 4096;
 constexpr int no_descriptor = -1;
 
@@ -46,18 +48,46 @@ void forget_after_fork() noexcept {
 
 [[maybe_unused]] int const fork_handler_registered = ::pthread_atfork(nullptr, nullptr, &forget_after_fork);
 
-// The decimal value after `field` up to the end of its line; false when the
-// field or the end of its line is not in `text`.
-bool field_value(char const* text, char const* field, std::size_t field_length, long* value) noexcept {
-    char const* p = std::strstr(text, field);
-    if (p == nullptr) return false;
+// The fields of the status text that the question needs.
+struct status_fields {
+    bool have_process = false;
+    bool have_tracer = false;
+    long process = 0;
+    long tracer = 0;
+};
+
+template <std::size_t N>
+bool starts_with(char const* line, char const* end, char const (&field)[N]) noexcept {
+    return static_cast<std::size_t>(end - line) >= N - 1 && std::memcmp(line, field, N - 1) == 0;
+}
+
+// The decimal digits of [p, end), blanks skipped.
+long decimal_value(char const* p, char const* end) noexcept {
     long v = 0;
-    for (p += field_length; *p != '\n'; ++p) {
-        if (*p == '\0') return false;  // the line was cut off
+    for (; p != end; ++p) {
         if (*p >= '0' && *p <= '9') v = v * 10 + (*p - '0');
     }
-    *value = v;
-    return true;
+    return v;
+}
+
+// Reads the two fields from the whole lines of text[0, length), in one pass
+// that stops at the tracer's line (the process's line comes before it).
+void scan_status(char const* text, std::size_t length, status_fields* f) noexcept {
+    char const* line = text;
+    char const* const end = text + length;
+    while (!f->have_tracer) {
+        auto const* eol =
+            static_cast<char const*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
+        if (eol == nullptr) return;  // the rest is no whole line
+        if (starts_with(line, eol, process_field)) {
+            f->process = decimal_value(line + sizeof(process_field) - 1, eol);
+            f->have_process = true;
+        } else if (starts_with(line, eol, tracer_field)) {
+            f->tracer = decimal_value(line + sizeof(tracer_field) - 1, eol);
+            f->have_tracer = true;
+        }
+        line = eol + 1;
+    }
 }
 
 enum class read_outcome { answered, descriptor_unusable, failed };
@@ -67,8 +97,9 @@ enum class read_outcome { answered, descriptor_unusable, failed };
 read_outcome read_tracer(int fd, long process, long* tracer, int* error) noexcept {
     char text[status_capacity];
     std::size_t length = 0;
+    status_fields fields;
     for (;;) {
-        ssize_t const got = ::pread(fd, text + length, sizeof(text) - 1 - length, static_cast<off_t>(length));
+        ssize_t const got = ::pread(fd, text + length, sizeof(text) - length, static_cast<off_t>(length));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             *error = errno;
@@ -77,23 +108,21 @@ read_outcome read_tracer(int fd, long process, long* tracer, int* error) noexcep
                        : read_outcome::failed;
         }
         length += static_cast<std::size_t>(got);
-        text[length] = '\0';
         // Stop as soon as the tracer's line is complete: one read gives the
         // whole text, and asking again only to see its end costs a call.
-        char const* const line = std::strstr(text, tracer_field);
-        if (line != nullptr && std::strchr(line + 1, '\n') != nullptr) break;
-        if (got == 0 || length == sizeof(text) - 1) break;
+        fields = status_fields{};
+        scan_status(text, length, &fields);
+        if (fields.have_tracer || got == 0 || length == sizeof(text)) break;
     }
-    long owner = 0;
-    if (process != 0 &&
-        (!field_value(text, process_field, sizeof(process_field) - 1, &owner) || owner != process)) {
+    if (process != 0 && (!fields.have_process || fields.process != process)) {
         *error = ENOENT;
         return read_outcome::descriptor_unusable;  // not (or no longer) our status file
     }
-    if (!field_value(text, tracer_field, sizeof(tracer_field) - 1, tracer)) {
+    if (!fields.have_tracer) {
         *error = ENOENT;
         return read_outcome::failed;
     }
+    *tracer = fields.tracer;
     return read_outcome::answered;
 }
 

@@ -235,6 +235,35 @@ int main(int argc, char** argv) {
         if (std::string const d = process_state::now().difference(ignoring); !d.empty())
             std::printf("%s differs\n", d.c_str());
         sigaction(SIGTRAP, &original, nullptr);
+    } else if (scenario == "signals_blocked_by_caller") {
+        // Signals the caller blocked before the runs stay blocked after a
+        // caught fault, and only they: the fault's own signal is unblocked.
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGUSR1);
+        sigaddset(&blocked, SIGRTMIN);
+        sigprocmask(SIG_BLOCK, &blocked, nullptr);
+        process_state const blocking = process_state::now();
+        run(monitor, &faults::write_low_address);
+        run(monitor, &faults::divide_integer_by_zero);
+        run(monitor, &faults::breakpoint_instruction);
+        if (std::string const d = process_state::now().difference(blocking); !d.empty())
+            std::printf("%s differs\n", d.c_str());
+        // A signal the function itself blocked before its fault stays
+        // blocked, as it would had the function returned.
+        run(monitor, [] {
+            sigset_t own;
+            sigemptyset(&own);
+            sigaddset(&own, SIGUSR2);
+            sigprocmask(SIG_BLOCK, &own, nullptr);
+            return faults::write_low_address();
+        });
+        sigset_t now;
+        sigprocmask(SIG_BLOCK, nullptr, &now);
+        std::printf("blocked after the function's own block: SIGUSR2 %d, SIGSEGV %d\n",
+                    sigismember(&now, SIGUSR2), sigismember(&now, SIGSEGV));
+        sigaddset(&blocked, SIGUSR2);
+        sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
     } else if (scenario == "previous_handler") {
         // A fault the monitor declines goes to the handler that was there before.
         signal(SIGSEGV, &on_segv_exit_42);

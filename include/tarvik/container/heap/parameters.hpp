@@ -25,6 +25,14 @@ inline constexpr int option_direct_threshold = -3;  // smallest chunk given its 
 // system call each. Off by default; setting option_direct_threshold turns
 // it off again. The LD_PRELOAD library turns it on (see the README).
 inline constexpr int option_rising_direct_threshold = -4;
+// Bytes of medium blocks (chunks above the small-block caches, up to
+// 224 KiB) that each thread of a multi-threaded process may keep in its
+// cache; 0, the default, keeps medium blocks out of the caches. While it is
+// non-zero, a medium request of such a thread is rounded up to one of four
+// sizes per power of two (at most a quarter more), so that a freed block
+// serves the next request of its size class without the lock. The
+// LD_PRELOAD library sets it (see the README).
+inline constexpr int option_medium_cache_bytes = -5;
 
 // heap_global_sync_lock()
 //

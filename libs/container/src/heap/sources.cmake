@@ -10,6 +10,7 @@ set(container_heap_sources
   src/heap/batch.cpp
   src/heap/statistics.cpp
   src/heap/thread_cache.cpp
+  src/heap/medium_cache.cpp
   src/heap/failure.cpp)
 set_source_files_properties(${container_heap_sources} PROPERTIES COMPILE_OPTIONS -fno-strict-aliasing)
 list(APPEND container_sources ${container_heap_sources})

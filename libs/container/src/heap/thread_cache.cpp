@@ -48,6 +48,7 @@ void give_back_all(thread_cache* c) noexcept {
         c->lists[k] = nullptr;
         c->counts[k] = 0;
     }
+    medium_give_back_all(c);
 }
 
 thread_cache* cache_off() noexcept { return const_cast<thread_cache*>(&g_cache_off); }
@@ -111,6 +112,10 @@ void shorten_list(thread_cache* c, unsigned k) noexcept {
 
 void* cache_miss_allocate(std::size_t bytes) noexcept {
     thread_cache* c = cache_of_this_thread();
+    std::size_t request = bytes;  // rounded up to its class for the medium cache
+    if (c != nullptr && bytes > cache_max_request) {
+        if (void* mem = medium_take(c, bytes, &request)) return mem;
+    }
     state_lock hold(g_state);
     if (c != nullptr && bytes <= cache_max_request) {
         // One chunk carved into half a list's worth of blocks of this size:
@@ -148,7 +153,7 @@ void* cache_miss_allocate(std::size_t bytes) noexcept {
             return run;
         }
     }
-    void* mem = allocate(g_state, bytes);
+    void* mem = allocate(g_state, request);
     if (mem == nullptr) {
         mem = allocate(g_state, bytes);  // the allocation command's second try
         if (mem == nullptr) return nullptr;
@@ -172,6 +177,7 @@ void cache_free(void* mem) noexcept {
         if (c->counts[k] > cache_bounds[k]) shorten_list(c, k);
         return;
     }
+    if (c != nullptr && medium_put(c, mem, head)) return;
     state_lock hold(g_state);
     count_released(size_of(p));
     free_block(g_state, mem);
@@ -180,7 +186,7 @@ void cache_free(void* mem) noexcept {
 void flush_thread_cache() noexcept {
     thread_cache* c = fast_path_cache();
     if (c == nullptr || c == cache_off()) return;
-    bool any = false;
+    bool any = c->medium.bytes != 0;
     for (std::uint16_t n : c->counts) any |= n != 0;
     if (!any) return;
     state_lock hold(g_state);

@@ -17,6 +17,7 @@
 
 #include "../platform.hpp"
 #include "core.hpp"
+#include "medium_cache.hpp"
 // The layer's inline thread_slot(), from its directory on the include path.
 #include "thread_slot.hpp"
 
@@ -57,6 +58,7 @@ static_assert(sizeof(cached_block) <= min_chunk_size - chunk_overhead, "the link
 struct thread_cache {
     cached_block* lists[cache_class_count];
     std::uint16_t counts[cache_class_count];
+    medium_lists medium;  // medium blocks, when that cache is on
 };
 static_assert(sizeof(thread_cache) <= platform::max_thread_storage);
 

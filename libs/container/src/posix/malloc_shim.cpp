@@ -11,13 +11,21 @@
 //   call each time (the threshold starts at 256 KiB and rises with the
 //   blocks freed, up to 32 MiB on x86-64);
 // - 1 MiB regions: a heap that grows to many megabytes asks the system for
-//   memory a sixteenth as often as with 64 KiB regions.
+//   memory a sixteenth as often as with 64 KiB regions;
+// - medium blocks in the per-thread caches, up to 2 MiB of them per thread:
+//   once the program has a second thread, blocks of up to 224 KiB are
+//   rounded up to one of four sizes per power of two and a freed one waits
+//   in its thread's cache for the next request of its size, so that threads
+//   that allocate such blocks do not queue for the heap's lock.
+// And realloc, in a multi-threaded program, moves a block of under 1 MiB
+// rather than resizing it in place (see realloc below).
 #include <tarvik/container/heap.hpp>
 
 #include <errno.h>
 #include <malloc.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/single_threaded.h>
 
 namespace tc = tarvik::container;
 
@@ -41,10 +49,12 @@ void* aligned(size_t alignment, size_t n) noexcept {
 namespace {
 
 constexpr int whole_program_granularity = 1 << 20;
+constexpr int whole_program_medium_cache_bytes = 2 << 20;
 
 [[gnu::constructor]] void set_whole_program_defaults() {
     tc::heap_mallopt(tc::option_rising_direct_threshold, 1);
     tc::heap_mallopt(tc::option_granularity, whole_program_granularity);
+    tc::heap_mallopt(tc::option_medium_cache_bytes, whole_program_medium_cache_bytes);
 }
 
 }  // namespace
@@ -67,6 +77,35 @@ SHIM_EXPORT void* calloc(size_t count, size_t size) noexcept {
     return p;
 }
 
+namespace {
+
+// In a multi-threaded program a block below this size is moved (a new
+// block, a copy, the old one freed) rather than grown or cut in place:
+// resizing in place takes the heap's lock, while the new block and the old
+// one's release mostly go through the calling thread's cache. Moving also
+// keeps the heap compact: blocks grown in place with room to spare, and
+// tails cut off blocks, fragment a heap that many threads share. Only for
+// larger blocks is the copy what costs most.
+constexpr size_t move_rather_than_resize_below = size_t{1} << 20;
+
+bool process_is_multi_threaded() noexcept { return __libc_single_threaded == 0; }
+
+// The first `keep` bytes of block p in a new block of n bytes, p freed; null
+// (p untouched) when no new block can be had.
+void* move_block(void* p, size_t n, size_t keep) noexcept {
+    void* q = tc::heap_malloc(n);
+    if (q == nullptr) return nullptr;
+    memcpy(q, p, keep);
+    tc::heap_free(p);
+    return q;
+}
+
+}  // namespace
+
+// Single-threaded: shrinks in place (giving back a tail when worth it) or
+// grows in place when the following memory is free, with room for half as
+// much again; otherwise moves. Multi-threaded: a block that shrinks to half
+// its size or more stays as it is, and one of under 1 MiB otherwise moves.
 SHIM_EXPORT void* realloc(void* p, size_t n) noexcept {
     if (p == nullptr) return malloc(n);
     if (n == 0) {
@@ -75,18 +114,20 @@ SHIM_EXPORT void* realloc(void* p, size_t n) noexcept {
     }
     const size_t old = tc::heap_size(p);
     size_t received = 0;
+    const bool threads = process_is_multi_threaded();
+    const bool in_place = !threads || old >= move_rather_than_resize_below;
     if (n <= old) {
-        tc::heap_shrink(p, n, n, &received, 1);  // gives back a tail when worth it
-        return p;
+        if (threads && n >= old / 2) return p;  // a tail not worth the lock
+        if (in_place) {
+            tc::heap_shrink(p, n, n, &received, 1);  // gives back a tail when worth it
+            return p;
+        }
+        if (void* q = move_block(p, n, n)) return q;
+        return p;  // no room for a smaller block: this one serves
     }
-    if (tc::heap_grow(p, n, n + n / 2, &received) != 0) return p;
-    void* q = tc::heap_malloc(n);
-    if (q == nullptr) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    memcpy(q, p, old);
-    tc::heap_free(p);
+    if (in_place && tc::heap_grow(p, n, n + n / 2, &received) != 0) return p;
+    void* q = move_block(p, n, old);
+    if (q == nullptr) errno = ENOMEM;
     return q;
 }
 

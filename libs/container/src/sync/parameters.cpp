@@ -75,6 +75,9 @@ int heap_mallopt(int parameter, int value) noexcept {
         case option_rising_direct_threshold:
             g_parameters.rising_direct_threshold = value != 0 ? 1 : 0;
             return 1;
+        case option_medium_cache_bytes:
+            g_parameters.medium_cache_bytes = size;
+            return 1;
         default:
             return 0;
     }

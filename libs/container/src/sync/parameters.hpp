@@ -28,6 +28,9 @@ struct parameters {
     // threshold to that chunk's size (and the trim threshold to twice it).
     // Changed under the state lock once the heap is in use.
     std::size_t rising_direct_threshold;
+    // Bytes of medium blocks each thread's cache may keep (see
+    // heap/medium_cache.hpp); 0 keeps them out of the caches.
+    std::size_t medium_cache_bytes;
 };
 
 // Both start zeroed when the library is loaded (constant initialisation).

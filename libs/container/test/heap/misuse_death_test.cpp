@@ -43,6 +43,20 @@ TEST_F(HeapMisuseDeathTest, DoubleFreeIntoTheThreadCacheAborts) {
         aborted, "tarvik heap: double free or corruption \\(address 0x\\w+\\)");
 }
 
+// With the medium cache on, a freed medium block waits in the thread's
+// cache too; freeing it again is caught there.
+TEST_F(HeapMisuseDeathTest, DoubleFreeIntoTheMediumCacheAborts) {
+    EXPECT_EXIT(
+        {
+            std::thread([] {}).join();
+            tc::heap_mallopt(tc::option_medium_cache_bytes, 1 << 20);
+            void* a = tc::heap_malloc(3000);
+            tc::heap_free(a);
+            tc::heap_free(a);
+        },
+        aborted, "tarvik heap: double free or corruption \\(address 0x\\w+\\)");
+}
+
 // A block-shaped record outside the heap, below every region the allocator
 // obtained (program data lies below the mappings).
 alignas(16) std::size_t g_foreign[8] = {0, 64 | 3, 0, 0, 0, 0, 0, 0};

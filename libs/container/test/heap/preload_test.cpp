@@ -93,4 +93,32 @@ TEST(PreloadedAllocator, SortPrintsTheSame) {
     EXPECT_TRUE(ours.out == plain.out);
 }
 
+// The defaults the preloaded library sets for whole programs, as a program
+// sees them. Single-threaded, blocks keep their exact sizes and realloc
+// resizes in place. Once the program has had a second thread, medium
+// requests are rounded up to their cache class (2000 bytes: a 2048-byte
+// chunk), realloc keeps a block that shrinks to half or more, and moves a
+// small one that shrinks further or grows.
+TEST(PreloadedAllocator, ProgramsGetTheWholeProgramDefaults) {
+    struct expectation {
+        const char* mode;
+        std::vector<std::string> lines;
+    };
+    const expectation cases[] = {
+        {"single",
+         {"usable_2000 2008", "shrunk_to_1500_same_block 1", "usable_after_shrinking_to_1500 1512",
+          "grown_to_3000_kept_contents 1", "usable_after_shrinking_to_100 104",
+          "shrunk_to_100_kept_contents 1"}},
+        {"threads",
+         {"usable_2000 2040", "shrunk_to_1500_same_block 1", "usable_after_shrinking_to_1500 2040",
+          "grown_to_3000_kept_contents 1", "usable_after_shrinking_to_100 104",
+          "shrunk_to_100_kept_contents 1"}},
+    };
+    for (const expectation& c : cases) {
+        const child_result result = tarvik_test::run_child(TARVIK_HEAP_PROBE_PATH, {c.mode}, {shim}, {});
+        ASSERT_EQ(result.exit_code, 0) << c.mode << ": " << result.err;
+        EXPECT_EQ(result.out_lines(), c.lines) << c.mode;
+    }
+}
+
 }  // namespace

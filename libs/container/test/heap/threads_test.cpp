@@ -63,7 +63,7 @@ TEST(HeapThreads, ConcurrentAllocationKeepsBlocksAndHeapIntact) {
 // some alive for later rounds. Between rounds (every thread ended, so every
 // cache went back) the heap walk holds and the counter equals the blocks
 // still alive to the byte.
-TEST(HeapThreads, RoundsWithCrossThreadFreesLeaveAnExactHeap) {
+void run_rounds_with_cross_thread_frees() {
     constexpr int threads = 6;
     constexpr int rounds = 6;
     const std::size_t base = tc::heap_in_use_memory();
@@ -165,6 +165,16 @@ TEST(HeapThreads, RoundsWithCrossThreadFreesLeaveAnExactHeap) {
     for (const live_block& b : survivors) tc::heap_free(b.p);
     EXPECT_EQ(tc::heap_in_use_memory(), base);
     EXPECT_TRUE(heap_is_valid());
+}
+
+TEST(HeapThreads, RoundsWithCrossThreadFreesLeaveAnExactHeap) { run_rounds_with_cross_thread_frees(); }
+
+// The same with medium blocks cached too, under a budget small enough that
+// the threads often find it full.
+TEST(HeapThreads, RoundsWithMediumBlocksCachedLeaveAnExactHeap) {
+    ASSERT_EQ(tc::heap_mallopt(tc::option_medium_cache_bytes, 64 * 1024), 1);
+    run_rounds_with_cross_thread_frees();
+    tc::heap_mallopt(tc::option_medium_cache_bytes, 0);
 }
 
 // With the front end engaged, a block freed by this thread waits in its

@@ -59,7 +59,9 @@ TEST(Mallopt, AcceptsOnlyKnownParametersAndValidGranularities) {
         {0, 0, 0},
         {tc::option_rising_direct_threshold, 1, 1},
         {tc::option_rising_direct_threshold, 0, 1},
-        {-5, 1, 0},
+        {tc::option_medium_cache_bytes, 1 << 20, 1},
+        {tc::option_medium_cache_bytes, 0, 1},  // off again, as by default
+        {-6, 1, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tc::heap_mallopt(c.parameter, c.value), c.expected)

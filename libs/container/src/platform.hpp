@@ -30,10 +30,11 @@ void sleep_ms(unsigned milliseconds) noexcept;
 // to exclude for the rest of its current operation.
 bool process_is_single_threaded() noexcept;
 
-// True once the allocator's per-thread caches should be used: on a system
-// that can tell, as soon as the process has had a second thread; once true,
-// true for the rest of the process. A system that cannot keep the caches
-// answers false (every operation then takes the lock).
+// True once the allocator's per-thread caches should be used: as soon as
+// the process has had a second thread (on a system that cannot tell for
+// sure, as soon as a second thread has been seen); once true, true for the
+// rest of the process. A system that cannot keep the caches answers false
+// (every operation then takes the lock).
 bool use_thread_caches() noexcept;
 
 // Tells the processor that the caller is spinning on a lock word.
@@ -46,13 +47,40 @@ void wait_while_equal(std::atomic<std::uint32_t>& word, std::uint32_t expected) 
 // Wakes one thread blocked in wait_while_equal on `word`, if there is one.
 void wake_one(std::atomic<std::uint32_t>& word) noexcept;
 
-// Arranges for `callback(value)` to run when the calling thread ends (not
-// for the thread whose return from main ends the process). Every call must
-// pass the same callback. The callback may call allocator functions. False
-// when the system cannot arrange it. Must not allocate through the block
-// allocator: it may run inside the allocator.
+// ---------------------------------------------------------------------------
+// The calling thread's slot: one pointer per thread that the allocator keeps
+// its thread cache in. Reading it is inline and cheap, since the allocator's
+// fast paths read it on every call: `void* thread_slot() noexcept` is
+// defined by each layer in its thread_slot.hpp (that layer's directory is on
+// the include path of the library's sources). It reads null in a thread that
+// has not set it.
+
+// Called at the end of a thread with the value its slot then holds.
 using thread_exit_callback = void (*)(void* value);
-bool call_at_thread_exit(thread_exit_callback callback, void* value) noexcept;
+
+// Stores `value` in the calling thread's slot, and arranges for
+// `on_exit(v)` to run when the thread ends, with the value v that the slot
+// holds then (not for the thread whose return from main ends the process,
+// nor when v is null). It runs after the thread's C++ thread_local
+// destructors, while the storage below is still valid; code of other
+// libraries may still run on the thread after it. `on_exit` may call
+// allocator functions and may set the slot again (it may then run again
+// with that value). Every call must pass the same callback.
+// False when the system cannot arrange the call; the slot then does not
+// hold `value`. Does not allocate through the block allocator, and does not
+// change the system's last-error value.
+bool set_thread_slot(void* value, thread_exit_callback on_exit) noexcept;
+
+// Storage for the calling thread's cache: `size` zero-filled bytes (at most
+// max_thread_storage), aligned for any type, valid until it is released or
+// the thread has ended. Asked for at most once per thread. Null when the
+// system has none. Does not allocate through the block allocator.
+inline constexpr std::size_t max_thread_storage = 1024;
+void* acquire_thread_storage(std::size_t size) noexcept;
+
+// Gives back what acquire_thread_storage returned, on the thread that asked
+// for it (its exit callback included).
+void release_thread_storage(void* storage) noexcept;
 
 // Tells the system that the caller is about to fill `size` bytes at
 // `address` front to back, so that fewer and larger pages may serve them

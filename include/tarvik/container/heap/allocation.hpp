@@ -22,9 +22,10 @@
 // some freed blocks of up to 224 KiB as well. A cached block still counts
 // as allocated (see statistics.hpp); a thread's cache goes back to the heap
 // when it outgrows its bound, when the thread ends, and in heap_trim and
-// the statistics calls. On Linux a process
-// that has only ever had one thread never uses the caches; on Windows,
-// where a process cannot tell, they are always used.
+// the statistics calls. A process that has only ever had one thread never
+// uses the caches. On Windows "a second thread" means one seen by the
+// library: a thread started while it is loaded, or a second thread calling
+// it.
 #ifndef TARVIK_CONTAINER_HEAP_ALLOCATION_HPP
 #define TARVIK_CONTAINER_HEAP_ALLOCATION_HPP
 

@@ -3,9 +3,10 @@
 // Statistics and usage queries of the block allocator, and the lock objects
 // it hands out to callers.
 //
-// On Linux, in a process that has only ever had one thread, every figure is
-// exact. Once a second thread has existed (on Windows: always), blocks freed into a thread's cache (see
-// allocation.hpp) still count as allocated: heap_in_use_memory(),
+// In a process that has only ever had one thread, every figure is exact.
+// Once a second thread has existed (see allocation.hpp for what that means
+// on Windows), blocks freed into a thread's cache (see allocation.hpp)
+// still count as allocated: heap_in_use_memory(),
 // heap_all_deallocated(), heap_allocated_memory() and the in_use_bytes of
 // heap_malloc_stats() include the blocks cached by other threads that are
 // still running. Every statistics call first gives the

@@ -1,7 +1,9 @@
 // Small-block churn of the block allocator against the C run-time's malloc,
 // for builds without Google Benchmark (the Windows cross builds). Both run
 // the same pre-generated operation sequence, alternately, in one process;
-// each round gives a ratio, and the median ratio is printed.
+// each round gives a ratio, and the median ratio is printed. Run first in a
+// process that has had one thread, then with the allocator's per-thread
+// front end engaged by a thread that has existed.
 //
 //   container_heap_churn_ratio [rounds]
 #include <tarvik/container/heap.hpp>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace tc = tarvik::container;
@@ -94,7 +97,7 @@ void compare(const char* name, const churn_plan& plan, int rounds) {
         ratios.push_back(heap_s / crt_s);
     }
     const double per_op = 1e9 / static_cast<double>(plan.slot.size());
-    std::printf("%-22s heap %7.1f ns/op   malloc %7.1f ns/op   heap/malloc %.2fx (median of %d rounds)\n",
+    std::printf("%-30s heap %7.1f ns/op   malloc %7.1f ns/op   heap/malloc %.2fx (median of %d rounds)\n",
                 name, median(heap_times) * per_op, median(crt_times) * per_op, median(ratios), rounds);
 }
 
@@ -102,8 +105,18 @@ void compare(const char* name, const churn_plan& plan, int rounds) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
-    compare("small_churn", make_plan(10000, 1000000, 8, 512, 1), rounds);
+    const churn_plan small = make_plan(10000, 1000000, 8, 512, 1);
     // 100 live blocks stay in the first-level cache: the work per operation.
-    compare("small_churn_100_live", make_plan(100, 1000000, 8, 512, 3), rounds);
+    const churn_plan hot = make_plan(100, 1000000, 8, 512, 3);
+    // While the process has had one thread only, every operation goes to the
+    // shared state under its lock.
+    compare("small_churn", small, rounds);
+    compare("small_churn_100_live", hot, rounds);
+    // A thread that has existed turns the per-thread front end on for the
+    // rest of the process: the same churns, now mostly served from this
+    // thread's cache.
+    std::thread([] {}).join();
+    compare("small_churn_engaged", small, rounds);
+    compare("small_churn_100_live_engaged", hot, rounds);
     return 0;
 }

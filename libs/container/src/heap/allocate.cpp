@@ -246,7 +246,7 @@ namespace {
 // Once the process has had a second thread, small requests are served from
 // the calling thread's cache first (see thread_cache.hpp).
 void* heap_malloc(std::size_t bytes) noexcept {
-    if (detail::thread_cache* c = detail::t_active_cache) {
+    if (detail::thread_cache* c = detail::fast_path_cache()) {
         if (bytes <= detail::cache_max_request) {
             if (void* mem = detail::cache_take(c, bytes)) return mem;
         }

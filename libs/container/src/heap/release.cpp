@@ -126,7 +126,7 @@ namespace {
 }  // namespace
 
 void heap_free(void* block) noexcept {
-    if (detail::thread_cache* c = detail::t_active_cache) {
+    if (detail::thread_cache* c = detail::fast_path_cache()) {
         if (block != nullptr && !detail::cache_put(c, block)) detail::cache_free(block);
         return;
     }

@@ -1,14 +1,19 @@
 // The per-thread front end: see thread_cache.hpp.
 #include "thread_cache.hpp"
 
+#include <new>
+
 #include "../platform.hpp"
 #include "failure.hpp"
 #include "state_lock.hpp"
 
 namespace tarvik::container::detail {
 
-constinit thread_local thread_cache t_thread_cache{};
-constinit thread_local thread_cache* t_active_cache [[gnu::tls_model("initial-exec")]] = nullptr;
+constinit const thread_cache g_cache_off = [] {
+    thread_cache off{};
+    for (unsigned k = 0; k < cache_class_count; ++k) off.counts[k] = cache_bounds[k];
+    return off;
+}();
 
 namespace {
 
@@ -46,29 +51,41 @@ void give_back_all(thread_cache* c) noexcept {
     medium_give_back_all(c);
 }
 
+thread_cache* cache_off() noexcept { return const_cast<thread_cache*>(&g_cache_off); }
+
 // The thread-exit hook: the cache goes back to the core, and whatever the
 // thread frees from now on goes straight to the core too.
 void release_thread_cache(void* value) noexcept {
     auto* c = static_cast<thread_cache*>(value);
-    c->state = cache_state::off;
-    t_active_cache = nullptr;
-    state_lock hold(g_state);
-    give_back_all(c);
+    if (c == cache_off()) return;
+    platform::set_thread_slot(cache_off(), &release_thread_cache);
+    {
+        state_lock hold(g_state);
+        give_back_all(c);
+    }
+    platform::release_thread_storage(c);
+}
+
+// Sets up the calling thread's cache; null when it cannot be.
+[[gnu::noinline]] thread_cache* set_up_cache() noexcept {
+    // Whatever the system allocates while the exit hook is arranged goes to
+    // the core.
+    if (!platform::set_thread_slot(cache_off(), &release_thread_cache)) return nullptr;
+    void* storage = platform::acquire_thread_storage(sizeof(thread_cache));
+    if (storage == nullptr) return nullptr;
+    auto* c = new (storage) thread_cache{};
+    if (!platform::set_thread_slot(c, &release_thread_cache)) {
+        platform::release_thread_storage(storage);
+        return nullptr;
+    }
+    return c;
 }
 
 // The calling thread's cache, set up on first use; null when it is off.
 thread_cache* cache_of_this_thread() noexcept {
-    thread_cache* c = &t_thread_cache;
-    if (c->state == cache_state::unused) {
-        // Whatever the system allocates while the exit hook is registered
-        // goes to the core.
-        c->state = cache_state::off;
-        if (platform::call_at_thread_exit(&release_thread_cache, c)) {
-            c->state = cache_state::on;
-            t_active_cache = c;
-        }
-    }
-    return c->state == cache_state::on ? c : nullptr;
+    thread_cache* c = fast_path_cache();
+    if (c == nullptr) return set_up_cache();
+    return c == cache_off() ? nullptr : c;
 }
 
 // A second free of a block that still sits in this cache.
@@ -167,8 +184,8 @@ void cache_free(void* mem) noexcept {
 }
 
 void flush_thread_cache() noexcept {
-    thread_cache* c = &t_thread_cache;
-    if (c->state != cache_state::on) return;
+    thread_cache* c = fast_path_cache();
+    if (c == nullptr || c == cache_off()) return;
     bool any = c->medium.bytes != 0;
     for (std::uint16_t n : c->counts) any |= n != 0;
     if (!any) return;

@@ -15,8 +15,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../platform.hpp"
 #include "core.hpp"
 #include "medium_cache.hpp"
+// The layer's inline thread_slot(), from its directory on the include path.
+#include "thread_slot.hpp"
 
 namespace tarvik::container::detail {
 
@@ -50,29 +53,28 @@ struct cached_block {
 };
 static_assert(sizeof(cached_block) <= min_chunk_size - chunk_overhead, "the links fit the smallest block");
 
-enum class cache_state : std::uint8_t {
-    unused,  // before the thread's first use
-    on,
-    off,  // while being set up, after the thread's exit hook ran, or when it could not be set up
-};
-
-// Thread-local storage of its own (no allocation, and nothing of the heap's
-// figures), zero-initialised.
+// A thread's cache, in storage of its own from the platform layer (no
+// allocation, and nothing of the heap's figures), zero-filled when set up.
 struct thread_cache {
     cached_block* lists[cache_class_count];
     std::uint16_t counts[cache_class_count];
     medium_lists medium;  // medium blocks, when that cache is on
-    cache_state state;
 };
+static_assert(sizeof(thread_cache) <= platform::max_thread_storage);
 
-extern constinit thread_local thread_cache t_thread_cache;
+// What a thread's slot holds once its cache is off: while the cache is
+// being set up, after the thread's exit hook gave it back, or when it could
+// not be set up. Every list is empty and full at once, so the fast paths
+// find nothing in it and put nothing into it (they only read it) and go on
+// to the slow paths, which tell it apart and use the core.
+extern const thread_cache g_cache_off;
 
-// The calling thread's cache while it is on, else null: the one word the
-// fast paths of allocation and freeing read. Initial-exec, so reading it is
-// one instruction rather than a call into the dynamic loader's lookup; it is
-// a single pointer, so the loader's reserve for late-loaded libraries covers
-// it when the library is opened at run time.
-extern constinit thread_local thread_cache* t_active_cache [[gnu::tls_model("initial-exec")]];
+// The calling thread's cache as the fast paths of allocation and freeing
+// see it: null before the thread's first use, else its cache or
+// &g_cache_off.
+[[gnu::always_inline]] inline thread_cache* fast_path_cache() noexcept {
+    return static_cast<thread_cache*>(platform::thread_slot());
+}
 
 inline unsigned cache_class_of(std::size_t chunk_size) noexcept {
     return static_cast<unsigned>(chunk_size / chunk_alignment);

@@ -1,5 +1,6 @@
 // Linux implementation of the container library's platform contract.
 #include "../platform.hpp"
+#include "thread_slot.hpp"
 
 #include <linux/futex.h>
 #include <pthread.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 
 namespace tarvik::container::platform {
 
@@ -60,9 +62,12 @@ void wake_one(std::atomic<std::uint32_t>& word) noexcept {
     ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
+constinit thread_local void* t_thread_slot [[gnu::tls_model("initial-exec")]] = nullptr;
+
 namespace {
-// One key serves every thread; its destructor is the callback. Creating a
-// key and setting a value below the first 32 keys allocate nothing.
+// One key serves every thread: it holds the same value as the thread's slot,
+// and its destructor is the exit callback. Creating a key and setting a
+// value below the first 32 keys allocate nothing.
 pthread_key_t g_exit_key;
 pthread_once_t g_exit_key_once = PTHREAD_ONCE_INIT;
 bool g_exit_key_made = false;
@@ -74,13 +79,36 @@ void make_exit_key() noexcept {
                               callback(value);
                       }) == 0;
 }
+
+// The thread's cache lives in its static thread storage, which outlasts the
+// key destructors: a dynamic block would have to come from some allocator,
+// and under the preloaded shim that allocator is this one.
+struct alignas(std::max_align_t) thread_storage {
+    unsigned char bytes[max_thread_storage];
+};
+constinit thread_local thread_storage t_thread_storage{};
 }  // namespace
 
-bool call_at_thread_exit(thread_exit_callback callback, void* value) noexcept {
-    g_exit_callback.store(callback, std::memory_order_release);
+bool set_thread_slot(void* value, thread_exit_callback on_exit) noexcept {
+    g_exit_callback.store(on_exit, std::memory_order_release);
     ::pthread_once(&g_exit_key_once, make_exit_key);
-    return g_exit_key_made && ::pthread_setspecific(g_exit_key, value) == 0;
+    if (!g_exit_key_made) return false;
+    // The slot first: an allocation made while the key is set (past the
+    // first keys, the threads library allocates) already sees the new value.
+    void* const before = t_thread_slot;
+    t_thread_slot = value;
+    if (::pthread_setspecific(g_exit_key, value) != 0) {
+        t_thread_slot = before;
+        return false;
+    }
+    return true;
 }
+
+void* acquire_thread_storage(std::size_t size) noexcept {
+    return size <= sizeof t_thread_storage.bytes ? t_thread_storage.bytes : nullptr;
+}
+
+void release_thread_storage(void*) noexcept {}
 
 void advise_filled_in_order(void* address, std::size_t size) noexcept {
     // Only whole huge pages inside the range: the advice belongs to the

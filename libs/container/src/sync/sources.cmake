@@ -7,6 +7,7 @@ list(APPEND container_sources
   src/sync/handoff_lock.cpp
   src/memory_failure_seam.cpp)
 if(WIN32)
+  set(container_platform_layer win32)
   list(APPEND container_sources
     src/win32/platform.cpp
     src/win32/memory.cpp
@@ -14,6 +15,7 @@ if(WIN32)
   # WaitOnAddress and WakeByAddressSingle, for the state lock's sleepers.
   list(APPEND container_libraries synchronization)
 else()
+  set(container_platform_layer posix)
   list(APPEND container_sources
     src/posix/platform.cpp
     src/posix/memory.cpp

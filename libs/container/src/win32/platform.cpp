@@ -3,6 +3,11 @@
 #include "../platform.hpp"
 
 #include <windows.h>
+#include <winternl.h>
+
+#include <cstddef>
+
+#include "thread_slot.hpp"
 
 namespace tarvik::container::platform {
 
@@ -27,11 +32,25 @@ bool process_is_single_threaded() noexcept { return false; }
 
 namespace tarvik::container::platform {
 
-// Off: mingw-w64 emulates thread_local storage, and the emulation frees a
-// thread's copy when its threads-library keys are destroyed, before the
-// system's thread-exit callbacks run; the exit callback would then give back
-// a cache that no longer exists. Every operation takes the lock instead.
-bool use_thread_caches() noexcept { return false; }
+namespace {
+// Set once a thread other than the first one has been seen: a thread-attach
+// notification (a thread that started while the library was loaded), or a
+// second thread calling use_thread_caches (one that already ran when the
+// library was loaded).
+std::atomic<bool> g_second_thread_seen{false};
+std::atomic<DWORD> g_first_thread{0};
+}  // namespace
+
+bool use_thread_caches() noexcept {
+    if (g_second_thread_seen.load(std::memory_order_relaxed)) return true;
+    const DWORD me = ::GetCurrentThreadId();
+    DWORD first = g_first_thread.load(std::memory_order_relaxed);
+    if (first == 0 && g_first_thread.compare_exchange_strong(first, me, std::memory_order_relaxed))
+        return false;
+    if (first == me) return false;
+    g_second_thread_seen.store(true, std::memory_order_relaxed);
+    return true;
+}
 
 void cpu_relax() noexcept { YieldProcessor(); }
 
@@ -45,31 +64,72 @@ void wait_while_equal(std::atomic<std::uint32_t>& word, std::uint32_t expected) 
 
 void wake_one(std::atomic<std::uint32_t>& word) noexcept { ::WakeByAddressSingle(&word); }
 
+std::atomic<std::uint32_t> g_thread_slot_index{TLS_OUT_OF_INDEXES};
+
+static_assert(offsetof(TEB, TlsSlots) == teb_tls_slots_offset, "where the first TLS slots are");
+static_assert(teb_tls_slot_count == TLS_MINIMUM_AVAILABLE);
+
 namespace {
 std::atomic<thread_exit_callback> g_exit_callback{nullptr};
-std::atomic<DWORD> g_exit_slot{FLS_OUT_OF_INDEXES};
 
-void WINAPI run_exit_callback(void* value) {
-    if (value == nullptr) return;
-    if (thread_exit_callback callback = g_exit_callback.load(std::memory_order_acquire)) callback(value);
+// The slot's index, made on first use. All ones when the system has none.
+std::uint32_t thread_slot_index() noexcept {
+    std::uint32_t index = g_thread_slot_index.load(std::memory_order_acquire);
+    if (index != TLS_OUT_OF_INDEXES) return index;
+    const std::uint32_t made = ::TlsAlloc();
+    if (made == TLS_OUT_OF_INDEXES) return made;
+    if (g_thread_slot_index.compare_exchange_strong(index, made, std::memory_order_acq_rel)) return made;
+    ::TlsFree(made);
+    return index;
+}
+
+// The thread-exit notification of this module: the system sends it to every
+// module as a thread ends, after the threads library has run the thread's
+// clean-up (thread_local destructors included), and while its slots are
+// still readable.
+void NTAPI on_thread_event(PVOID, DWORD reason, PVOID) {
+    if (reason == DLL_THREAD_ATTACH) {
+        g_second_thread_seen.store(true, std::memory_order_relaxed);
+    } else if (reason == DLL_THREAD_DETACH) {
+        void* const value = thread_slot();
+        if (value == nullptr) return;
+        if (thread_exit_callback callback = g_exit_callback.load(std::memory_order_acquire)) callback(value);
+    }
 }
 }  // namespace
 
-bool call_at_thread_exit(thread_exit_callback callback, void* value) noexcept {
-    g_exit_callback.store(callback, std::memory_order_release);
-    DWORD slot = g_exit_slot.load(std::memory_order_acquire);
-    if (slot == FLS_OUT_OF_INDEXES) {
-        const DWORD made = ::FlsAlloc(&run_exit_callback);
-        if (made == FLS_OUT_OF_INDEXES) return false;
-        DWORD expected = FLS_OUT_OF_INDEXES;
-        if (g_exit_slot.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
-            slot = made;
-        } else {
-            ::FlsFree(made);
-            slot = expected;
-        }
-    }
-    return ::FlsSetValue(slot, value) != FALSE;
+// The system calls every function listed in a module's TLS callback table
+// (the .CRT$XL* sections, collected by the C run-time's start-up code) for
+// thread attach and detach, in a DLL as in a program.
+namespace {
+[[gnu::section(".CRT$XLT"), gnu::used]] const PIMAGE_TLS_CALLBACK thread_events_entry = &on_thread_event;
+}  // namespace
+
+void* thread_slot_beyond_teb(std::uint32_t index) noexcept {
+    if (index == TLS_OUT_OF_INDEXES) return nullptr;
+    const DWORD error = ::GetLastError();
+    void* const value = ::TlsGetValue(index);
+    ::SetLastError(error);
+    return value;
+}
+
+bool set_thread_slot(void* value, thread_exit_callback on_exit) noexcept {
+    g_exit_callback.store(on_exit, std::memory_order_release);
+    const DWORD error = ::GetLastError();
+    const std::uint32_t index = thread_slot_index();
+    const bool set = index != TLS_OUT_OF_INDEXES && ::TlsSetValue(index, value) != FALSE;
+    ::SetLastError(error);
+    return set;
+}
+
+// The process heap: it needs no set-up, and is not the block allocator.
+void* acquire_thread_storage(std::size_t size) noexcept {
+    if (size > max_thread_storage) return nullptr;
+    return ::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, size);
+}
+
+void release_thread_storage(void* storage) noexcept {
+    if (storage != nullptr) ::HeapFree(::GetProcessHeap(), 0, storage);
 }
 
 // Large pages need a privilege that programs rarely hold; the hint is dropped.

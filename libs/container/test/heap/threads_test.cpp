@@ -204,4 +204,23 @@ TEST(HeapThreads, StatisticsAndTrimGiveTheCallingThreadsCacheBack) {
     EXPECT_TRUE(heap_is_valid());
 }
 
+// A thread's cache goes back to the core when the thread ends: the blocks
+// it freed (its own and one from another thread) are all free again
+// afterwards, to the byte.
+TEST(HeapThreads, ThreadEndGivesItsCacheBack) {
+    std::thread([] {}).join();  // the front end is on from here
+    const std::size_t base = tc::heap_in_use_memory();
+    const std::size_t base_walk = tarvik::container::detail::walk_heap().in_use_bytes;
+    void* from_here = tc::heap_malloc(48);
+    std::thread([from_here] {
+        std::vector<void*> mine;
+        for (std::size_t i = 0; i < 200; ++i) mine.push_back(tc::heap_malloc(8 + i % 400));
+        for (void* p : mine) tc::heap_free(p);
+        tc::heap_free(from_here);
+    }).join();
+    EXPECT_EQ(tc::heap_in_use_memory(), base);
+    EXPECT_EQ(tarvik::container::detail::walk_heap().in_use_bytes, base_walk);
+    EXPECT_TRUE(heap_is_valid());
+}
+
 }  // namespace

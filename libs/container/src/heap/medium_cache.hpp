@@ -36,6 +36,7 @@ inline constexpr unsigned medium_base_shift = 9 + (sizeof(void*) == 8 ? 1 : 0);
 // direct-mapping threshold (256 KiB), so a rounded request never turns into
 // a mapping of its own where the unrounded one would not.
 inline constexpr std::size_t medium_max_chunk = std::size_t{224} * 1024;
+static_assert(medium_max_chunk < default_direct_threshold);
 inline constexpr unsigned medium_class_count =
     (17 - medium_base_shift) * medium_classes_per_doubling + 3 + 1;  // 224 KiB = 7/4 * 2^17
 // Blocks of one class a thread keeps at most.

@@ -29,6 +29,8 @@ inline constexpr std::size_t cache_max_chunk = 64 * chunk_alignment;
 inline constexpr unsigned cache_class_count = cache_max_chunk / chunk_alignment + 1;
 // Requests whose chunk is cached: up to 508 / 1016 bytes.
 inline constexpr std::size_t cache_max_request = cache_max_chunk - chunk_overhead;
+// The medium classes (medium_cache.hpp) begin where these end.
+static_assert(std::size_t{1} << medium_base_shift == cache_max_chunk);
 
 // Bound of one size's list: about 16 KiB of chunks, at least 16 and at
 // most 128 of them.

@@ -32,15 +32,29 @@ set(TARVIK_BUILD_BENCHMARKS OFF CACHE BOOL "Build the benchmarks (x86-64 only)" 
 # `ctest --preset win32` by hand): it sets the environment every test
 # inherits and boots the prefix, so that no test starts the Wine services
 # itself (they would inherit the test's output pipe and hold CTest up).
-set(TARVIK_WINEPREFIX ${PROJECT_BINARY_DIR}/wineprefix)
-# The prefix is a 64-bit one (32-bit programs run in it too), made and booted
-# by the 64-bit loader.
-find_program(TARVIK_WINE64 NAMES wine64 PATHS /usr/lib/wine /usr/lib64/wine NO_CMAKE_FIND_ROOT_PATH)
-find_program(TARVIK_WINESERVER NAMES wineserver PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(TARVIK_BUILD_TESTS AND (NOT TARVIK_WINE64 OR NOT TARVIK_WINESERVER))
-  message(FATAL_ERROR "tarvik: the Windows tests need Wine (wine64 and wineserver); "
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  # A 32-bit prefix, made and booted by the 32-bit loader alone: it can be
+  # made where 32-bit programs run only inside a virtual machine, in minutes
+  # under CPU emulation, where a 64-bit prefix takes far longer.
+  set(TARVIK_WINEPREFIX ${PROJECT_BINARY_DIR}/wineprefix32)
+  set(TARVIK_WINEARCH win32)
+  set(loader wine)
+else()
+  set(TARVIK_WINEPREFIX ${PROJECT_BINARY_DIR}/wineprefix)
+  set(TARVIK_WINEARCH win64)
+  set(loader wine64)
+endif()
+find_program(TARVIK_WINE_LOADER NAMES ${loader} HINTS /usr/lib/wine /usr/lib64/wine
+             NO_CMAKE_FIND_ROOT_PATH NO_CACHE)
+find_program(TARVIK_WINESERVER NAMES wineserver HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(TARVIK_BUILD_TESTS AND (NOT TARVIK_WINE_LOADER OR NOT TARVIK_WINESERVER))
+  message(FATAL_ERROR "tarvik: the Windows tests need Wine (${loader} and wineserver); "
                       "scripts/install-deps installs it")
 endif()
+# The same environment for the scripts that run this build's programs
+# (scripts/wine-ctest, scripts/demo).
+configure_file(${PROJECT_SOURCE_DIR}/cmake/wine-environment.sh.in
+               ${PROJECT_BINARY_DIR}/wine-environment.sh @ONLY)
 if(TARVIK_BUILD_TESTS)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/TarvikWineBoot.cmake.in
                  ${PROJECT_BINARY_DIR}/TarvikWineBoot.cmake @ONLY)

@@ -1,8 +1,9 @@
-# Driven by CTest: install the build tree into WORK_DIR/prefix, then configure,
-# build and run the consumer project against that prefix (through EMULATOR
-# when it is set: Wine, for a Windows build).
-file(REMOVE_RECURSE ${WORK_DIR})
+# Driven by CTest, in two steps: STEP=build installs the build tree into
+# WORK_DIR/prefix, then configures and builds the consumer project against
+# that prefix (on the build machine: the compilers run there); STEP=run runs
+# the consumer (through EMULATOR when it is set: Wine, for a Windows build).
 set(prefix ${WORK_DIR}/prefix)
+set(consumer ${WORK_DIR}/build/consumer${EXECUTABLE_SUFFIX})
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
@@ -11,6 +12,17 @@ function(run)
   endif()
 endfunction()
 
+if(STEP STREQUAL "run")
+  if(EMULATOR)
+    # Windows looks for DLLs on the search path; under Wine that is WINEPATH.
+    run(${CMAKE_COMMAND} -E env WINEPATH=${prefix}/bin ${EMULATOR} ${consumer})
+  else()
+    run(${consumer})
+  endif()
+  return()
+endif()
+
+file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${TARVIK_BINARY_DIR} --prefix ${prefix})
 
 # Components: configure a consumer that asks for some, and check that the
@@ -59,10 +71,3 @@ if(TOOLCHAIN_FILE)
 endif()
 run(${CMAKE_COMMAND} ${configure_args})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
-set(consumer ${WORK_DIR}/build/consumer${EXECUTABLE_SUFFIX})
-if(EMULATOR)
-  # Windows looks for DLLs on the search path; under Wine that is WINEPATH.
-  run(${CMAKE_COMMAND} -E env WINEPATH=${prefix}/bin ${EMULATOR} ${consumer})
-else()
-  run(${consumer})
-endif()

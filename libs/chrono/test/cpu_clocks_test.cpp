@@ -23,14 +23,18 @@ TEST(ThreadClock, CountsTheCallingThreadsCpuTime) {
     EXPECT_GT(used, 10000000);  // most of the 30 ms spin, allowing for preemption
     EXPECT_EQ(used % 100, 0);
 
-    // Another thread's 100 ms of work is not counted here. Thread times may
-    // advance in 10 ms ticks, and starting the thread costs this one CPU time
-    // of its own (tens of milliseconds under the thread sanitizer), so the
+    // Another thread's 200 ms of work is not counted here. Starting a thread
+    // costs this one CPU time of its own (tens of milliseconds under the
+    // thread sanitizer or a CPU emulator), so that cost, measured on an idle
+    // thread, is taken off; thread times may advance in 10 ms ticks, so the
     // bound is half the other thread's work: counting it would double that.
+    auto idle_start = thread_clock::now();
+    std::thread([] {}).join();
+    auto start_cost = thread_clock::now() - idle_start;
     auto mine = thread_clock::now();
-    std::thread other([] { burn_cpu(100000000); });
+    std::thread other([] { burn_cpu(200000000); });
     other.join();
-    EXPECT_LT((thread_clock::now() - mine).count(), 50000000);
+    EXPECT_LT((thread_clock::now() - mine - start_cost).count(), 100000000);
 }
 
 TEST(ProcessClocks, ReadingsHaveTheirUnits) {
@@ -55,8 +59,11 @@ TEST(ProcessClocks, RealTimeAdvancesWithTheWallClock) {
 }
 
 TEST(ProcessClocks, UserTimeAdvancesWithWork) {
+    // The kernel splits user and system time by sampling at its tick, and
+    // under Wine every reading of the thread clock is a server call: a long
+    // spin, so that the user share is sure to be sampled.
     auto before = process_user_cpu_clock::now();
-    burn_cpu(30000000);
+    burn_cpu(100000000);
     EXPECT_GT((process_user_cpu_clock::now() - before).count(), 5000000);
 }
 

@@ -140,7 +140,7 @@ T reflection_sine(T z) noexcept {
         s = 1;
     }
     if (d > T(0.5)) d = 1 - d;
-    return s * a * std::sin(limits<T>::pi * d);
+    return s * a * sin_of(limits<T>::pi * d);
 }
 
 template <class T>
@@ -256,8 +256,8 @@ T lgamma_reflection_near_zeros(T z) noexcept {
     if (d > T(0.5)) d = 1 - d;  // exact: |sin(pi w)| = sin(pi d)
     const pair<T> pd0 = two_product(k::pi, d);
     const pair<T> pd = fast_two_sum(pd0.hi, pd0.lo + k::pi_tail * d);
-    const T sin_hi = std::sin(pd.hi);
-    const T sin_lo = std::cos(pd.hi) * pd.lo;
+    const T sin_hi = sin_of(pd.hi);
+    const T sin_lo = cos_of(pd.hi) * pd.lo;
     const pair<T> ws = two_product(w, sin_hi);  // w sin(pi d)
     const T ws_lo = ws.lo + w * sin_lo;
     const T g = gamma_core(w);

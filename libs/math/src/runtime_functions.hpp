@@ -1,8 +1,8 @@
-// The exponential, logarithm, power and e^x - 1 (for |x| > 1/2) that the
-// algorithms build on: the C library's for float and double, and for long
-// double the platform layer's choice. long_double_runtime.hpp comes from the
-// platform's folder (src/posix or src/win32, on the include path of the
-// long double library's build).
+// The exponential, logarithm, power, e^x - 1 (for |x| > 1/2), and the sine
+// and cosine for |x| <= pi/2, that the algorithms build on: the C library's
+// for float and double, and for long double the platform layer's choice.
+// long_double_runtime.hpp comes from the platform's folder (src/posix or
+// src/win32, on the include path of the long double library's build).
 #ifndef TARVIK_MATH_SRC_RUNTIME_FUNCTIONS_HPP
 #define TARVIK_MATH_SRC_RUNTIME_FUNCTIONS_HPP
 
@@ -46,6 +46,25 @@ T exp_minus_one_beyond_half(T x) noexcept {
         return long_double_runtime::exp_minus_one(x);
     } else {
         return std::exp(x) - 1;
+    }
+}
+
+// sin x and cos x for |x| <= pi/2 (the reflection formula's arguments).
+template <class T>
+T sin_of(T x) noexcept {
+    if constexpr (std::is_same_v<T, long double>) {
+        return long_double_runtime::sin(x);
+    } else {
+        return std::sin(x);
+    }
+}
+
+template <class T>
+T cos_of(T x) noexcept {
+    if constexpr (std::is_same_v<T, long double>) {
+        return long_double_runtime::cos(x);
+    } else {
+        return std::cos(x);
     }
 }
 

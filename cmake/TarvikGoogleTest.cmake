@@ -16,6 +16,16 @@ if(NOT TARGET GTest::gtest)
   set(CMAKE_CXX_VISIBILITY_PRESET default)
   add_subdirectory(${TARVIK_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL)
   set(CMAKE_CXX_VISIBILITY_PRESET ${_tarvik_saved_visibility})
+  if(WIN32)
+    # Windows' debug-help library reads the whole debug information of a
+    # program the first time it names a function in it, and GoogleTest's is
+    # most of a test program's: the stack-trace tests would spend seconds
+    # (minutes under an emulated CPU) reading it. Its functions keep their
+    # names in the symbol table.
+    foreach(target gtest gtest_main)
+      target_compile_options(${target} PRIVATE -g0)
+    endforeach()
+  endif()
 endif()
 include(GoogleTest)
 

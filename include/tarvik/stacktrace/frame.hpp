@@ -10,16 +10,22 @@
 // system's debug engine, attached to this process without stopping it, and
 // where the engine does not implement a lookup the debug-help library, which
 // reads the DWARF 4 (or older) data of the EXE and DLLs (build with
-// -gdwarf-4 for file and line). Nothing is cached: every call below opens
-// its own symbol session over the process's loaded objects and closes it
-// before returning; rendering an array opens one session for the whole
-// array, so prefer `detail::to_string(frames, count)` to a loop over frames.
+// -gdwarf-4 for file and line). Every call below opens its own symbol
+// session over the objects loaded at that moment and closes it before
+// returning; rendering an array opens one session for the whole array, so
+// prefer `detail::to_string(frames, count)` to a loop over frames. On
+// Windows the debug-help library's reading of a module's debug information,
+// by far its dearest step, is done once and kept for the life of the
+// process; it is used only while the same module stays loaded at the same
+// address (a module loaded in the place of another is read anew), so the
+// answers are those a fresh reading would give.
 //
 // Unknown answers are empty strings and 0; no operation throws on a platform
 // failure (allocating a result string can throw `std::bad_alloc`). All
-// operations are thread-safe: they share no state (on Windows the calls into
-// the debug-help library, which is single-threaded, take turns under one
-// lock). With libtarvik_stacktrace_noop every answer is empty or 0.
+// operations are thread-safe (on Windows the calls into the debug-help
+// library, which is single-threaded, and the module data kept for it take
+// turns under one lock). With libtarvik_stacktrace_noop every answer is
+// empty or 0.
 //
 // Text of one frame:
 //   "<function> at <file>:<line>"   function, file and line known

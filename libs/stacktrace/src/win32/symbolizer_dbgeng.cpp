@@ -4,6 +4,13 @@
 // (it answers E_NOTIMPL), the session falls back to the debug-help library
 // for that lookup and builds the same texts from its answers: the module's
 // file name, the function name and the source file and line.
+//
+// The debug-help fallback keeps one symbol state for the whole process:
+// reading a module's debug information is by far the dearest step (it costs
+// more than the rest of a lookup many times over), so each module is read
+// once and kept. Before every lookup the module the loader has at the address
+// is compared with the one the state holds there, so a module unloaded and
+// replaced is read anew and answers never come from a module that is gone.
 #include <windows.h>
 // The interface identifiers of the debug engine are defined in this one
 // translation unit.
@@ -19,6 +26,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "../platform.hpp"
 
@@ -27,11 +35,6 @@ namespace tarvik::stacktrace::platform {
 struct symbol_session {
     bool com_initialised;
     IDebugSymbols* symbols;
-    // The debug-help fallback, set up on its first use: a process handle of
-    // the session's own, since the debug-help library keeps one symbol
-    // state per handle value.
-    bool help_tried = false;
-    HANDLE help_process = nullptr;
 };
 
 namespace {
@@ -45,7 +48,7 @@ constexpr ULONG attach_flags = DEBUG_ATTACH_NONINVASIVE | DEBUG_ATTACH_NONINVASI
 constexpr ULONG longest_symbol_name = 4096;
 
 // The debug-help library is not safe to call from several threads at once:
-// every call into it holds this lock.
+// every call into it, and every use of help_state below, holds this lock.
 SRWLOCK help_lock = SRWLOCK_INIT;
 
 class help_guard {
@@ -55,6 +58,95 @@ public:
     help_guard(const help_guard&) = delete;
     help_guard& operator=(const help_guard&) = delete;
 };
+
+// A loaded module as the loader describes it: enough to tell it from another
+// module later loaded at the same place.
+struct module_identity {
+    DWORD64 base = 0;
+    DWORD size = 0;
+    DWORD time_stamp = 0;
+    DWORD check_sum = 0;
+    std::string path;
+
+    bool operator==(const module_identity& other) const {
+        return base == other.base && size == other.size && time_stamp == other.time_stamp &&
+               check_sum == other.check_sum && path == other.path;
+    }
+    bool overlaps(const module_identity& other) const noexcept {
+        return base < other.base + other.size && other.base < base + size;
+    }
+};
+
+// The process's debug-help symbol state, set up on first use. It has a
+// process handle of its own, since the debug-help library keeps one symbol
+// state per handle value: a program's own use of the library on its process
+// handle is not disturbed. Used only under help_lock.
+class help_state {
+public:
+    help_state() = default;
+    help_state(const help_state&) = delete;
+    help_state& operator=(const help_state&) = delete;
+
+    // When the library is unloaded or the program ends. A thread that ended
+    // while holding the lock (the process is ending) leaves it to the system.
+    ~help_state() {
+        if (process_ == nullptr || !::TryAcquireSRWLockExclusive(&help_lock)) return;
+        ::SymCleanup(process_);
+        ::CloseHandle(process_);
+        process_ = nullptr;
+        ::ReleaseSRWLockExclusive(&help_lock);
+    }
+
+    // The state's process handle, null when the library cannot serve this
+    // process (tried once).
+    HANDLE process() noexcept {
+        if (tried_) return process_;
+        tried_ = true;
+        HANDLE process = nullptr;
+        if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &process,
+                               0, FALSE, DUPLICATE_SAME_ACCESS))
+            return nullptr;
+        ::SymSetOptions(::SymGetOptions() | SYMOPT_LOAD_LINES | SYMOPT_DEFERRED_LOADS |
+                        SYMOPT_FAIL_CRITICAL_ERRORS | SYMOPT_NO_PROMPTS);
+        if (!::SymInitialize(process, nullptr, FALSE)) {
+            ::CloseHandle(process);
+            return nullptr;
+        }
+        process_ = process;
+        return process_;
+    }
+
+    // Makes the state hold `module`: nothing to do when it already does;
+    // otherwise the modules it held in that place are dropped and `module`
+    // is loaded.
+    void hold(const module_identity& module) {
+        for (const module_identity& held : modules_)
+            if (held == module) return;
+        modules_.reserve(modules_.size() + 1);  // may throw: before the state changes
+        for (auto it = modules_.begin(); it != modules_.end();) {
+            if (it->overlaps(module)) {
+                ::SymUnloadModule64(process_, it->base);
+                it = modules_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        ::SymLoadModuleEx(process_, nullptr, module.path.c_str(), nullptr, module.base, module.size, nullptr, 0);
+        // Kept also when the load failed: the module is then not tried
+        // again, and lookups in it find nothing, as they would at once.
+        modules_.push_back(module);
+    }
+
+private:
+    bool tried_ = false;
+    HANDLE process_ = nullptr;
+    std::vector<module_identity> modules_;
+};
+
+help_state& the_help_state() {
+    static help_state state;
+    return state;
+}
 
 template <class Interface>
 void release(Interface*& p) noexcept {
@@ -103,57 +195,51 @@ void assign_function_name(std::string& out, const char* symbol) {
     out.assign(status == 0 && demangled ? demangled.get() : symbol);
 }
 
-// Sets up the session's debug-help fallback on first use; false when the
-// library cannot serve this process. Modules are loaded into it one by one
-// as addresses inside them are looked up, which is much cheaper than reading
-// every loaded module up front.
-bool help_ready(symbol_session& session) noexcept {
-    if (session.help_tried) return session.help_process != nullptr;
-    session.help_tried = true;
-    HANDLE process = nullptr;
-    if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &process, 0,
-                           FALSE, DUPLICATE_SAME_ACCESS))
+// The loaded module that contains `address`; false when none does.
+bool loaded_module_at(const void* address, module_identity& module) {
+    HMODULE handle = nullptr;
+    if (!::GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            static_cast<const char*>(address), &handle))
         return false;
-    const help_guard guard;
-    ::SymSetOptions(::SymGetOptions() | SYMOPT_LOAD_LINES | SYMOPT_DEFERRED_LOADS |
-                    SYMOPT_FAIL_CRITICAL_ERRORS | SYMOPT_NO_PROMPTS);
-    if (!::SymInitialize(process, nullptr, FALSE)) {
-        ::CloseHandle(process);
-        return false;
-    }
-    session.help_process = process;
+    char buffer[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameA(handle, buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    // A module handle is the address of its mapped image, headers first.
+    const auto* base = reinterpret_cast<const unsigned char*>(handle);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    module.base = help_address(base);
+    module.size = nt->OptionalHeader.SizeOfImage;
+    module.time_stamp = nt->FileHeader.TimeDateStamp;
+    module.check_sum = nt->OptionalHeader.CheckSum;
+    module.path.assign(buffer, length);
     return true;
 }
 
-// The path of the loaded module that contains `address`, made known to the
-// session's debug-help state; false when no module contains it.
-bool help_module(symbol_session& session, const void* address, std::string& path) {
-    HMODULE module = nullptr;
-    if (!::GetModuleHandleExA(
-            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            static_cast<const char*>(address), &module))
-        return false;
-    char buffer[MAX_PATH];
-    const DWORD length = ::GetModuleFileNameA(module, buffer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return false;
-    path.assign(buffer, length);
-    if (!help_ready(session)) return true;
-    const help_guard guard;
-    // Loading a module a second time answers 0 and changes nothing.
-    ::SymLoadModuleEx(session.help_process, nullptr, buffer, nullptr,
-                      static_cast<DWORD64>(reinterpret_cast<ULONG_PTR>(module)), 0, nullptr, 0);
+// The loaded module that contains `address`, made current in the debug-help
+// state; false when no module contains it. `process` is set to the state's
+// handle, null when the debug-help library cannot serve this process. The
+// caller holds help_lock.
+bool help_module(const void* address, std::string& path, HANDLE& process) {
+    module_identity module;
+    if (!loaded_module_at(address, module)) return false;
+    help_state& state = the_help_state();
+    process = state.process();
+    if (process != nullptr) state.hold(module);
+    path = std::move(module.path);
     return true;
 }
 
 // Module file name and function name from the loader and the debug-help
 // library.
-void help_lookup_symbol(symbol_session& session, const void* address, std::string* name,
-                        std::string* module) {
-    std::string path;
-    if (!help_module(session, address, path)) return;  // no module, no symbol
-    if (module != nullptr) module->assign(file_name_of(path.c_str()));
-    if (session.help_process == nullptr) return;
+void help_lookup_symbol(const void* address, std::string* name, std::string* module) {
     const help_guard guard;
+    std::string path;
+    HANDLE process = nullptr;
+    if (!help_module(address, path, process)) return;  // no module, no symbol
+    if (module != nullptr) module->assign(file_name_of(path.c_str()));
+    if (process == nullptr) return;
     // Under the lock, so one buffer serves every session.
     alignas(SYMBOL_INFO) static char storage[sizeof(SYMBOL_INFO) + longest_symbol_name];
     auto* symbol = reinterpret_cast<SYMBOL_INFO*>(storage);
@@ -161,20 +247,21 @@ void help_lookup_symbol(symbol_session& session, const void* address, std::strin
     symbol->SizeOfStruct = sizeof(SYMBOL_INFO);
     symbol->MaxNameLen = longest_symbol_name;
     DWORD64 displacement = 0;
-    if (!::SymFromAddr(session.help_process, help_address(address), &displacement, symbol)) return;
+    if (!::SymFromAddr(process, help_address(address), &displacement, symbol)) return;
     // A symbol of known size that ends before the address does not contain it.
     if (symbol->Size != 0 && displacement >= symbol->Size) return;
     if (symbol->Name[0] != '\0') assign_function_name(*name, symbol->Name);
 }
 
-bool help_lookup_source(symbol_session& session, const void* address, std::string* file, std::size_t* line) {
-    std::string path;
-    if (!help_module(session, address, path) || session.help_process == nullptr) return false;
+bool help_lookup_source(const void* address, std::string* file, std::size_t* line) {
     const help_guard guard;
+    std::string path;
+    HANDLE process = nullptr;
+    if (!help_module(address, path, process) || process == nullptr) return false;
     IMAGEHLP_LINE64 entry{};
     entry.SizeOfStruct = sizeof entry;
     DWORD displacement = 0;
-    if (!::SymGetLineFromAddr64(session.help_process, help_address(address), &displacement, &entry) ||
+    if (!::SymGetLineFromAddr64(process, help_address(address), &displacement, &entry) ||
         entry.LineNumber == 0 || entry.FileName == nullptr)
         return false;
     if (file != nullptr) file->assign(entry.FileName);
@@ -238,13 +325,6 @@ symbol_session* open_symbol_session() noexcept {
 
 void close_symbol_session(symbol_session* session) noexcept {
     if (session == nullptr) return;
-    if (session->help_process != nullptr) {
-        {
-            const help_guard guard;
-            ::SymCleanup(session->help_process);
-        }
-        ::CloseHandle(session->help_process);
-    }
     release(session->symbols);
     if (session->com_initialised) ::CoUninitialize();
     delete session;
@@ -256,7 +336,7 @@ void lookup_symbol(symbol_session& session, const void* address, std::string* na
     std::string full;
     bool not_implemented = false;
     if (!engine_name_text(session, address, full, not_implemented)) {
-        if (not_implemented) help_lookup_symbol(session, address, name, module);
+        if (not_implemented) help_lookup_symbol(address, name, module);
         return;
     }
     // "module!function", or the module alone.
@@ -294,7 +374,7 @@ bool lookup_source(symbol_session& session, const void* address, std::string* fi
             return true;
         }
     }
-    if (status == E_NOTIMPL) return help_lookup_source(session, address, file, line);
+    if (status == E_NOTIMPL) return help_lookup_source(address, file, line);
     if (status != S_OK || found_line == 0) return false;
     *line = found_line;
     return true;

@@ -47,14 +47,29 @@ struct help_answers {
     DWORD line = 0;
 };
 
+// Asks a debug-help state of the test's own, which knows only the module
+// that contains `address`: made to know every module of the process, it
+// spent half of this test's time on modules the question never touches.
 help_answers ask_debug_help(const void* address) {
     help_answers answers;
+    HMODULE module = nullptr;
+    char path[MAX_PATH] = {};
+    if (!::GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            static_cast<const char*>(address), &module) ||
+        ::GetModuleFileNameA(module, path, MAX_PATH) == 0)
+        return answers;
     HANDLE process = nullptr;
     if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &process, 0,
                            FALSE, DUPLICATE_SAME_ACCESS))
         return answers;
     ::SymSetOptions(::SymGetOptions() | SYMOPT_LOAD_LINES | SYMOPT_DEFERRED_LOADS);
-    if (::SymInitialize(process, nullptr, TRUE)) {
+    const auto base = static_cast<DWORD64>(reinterpret_cast<ULONG_PTR>(module));
+    if (!::SymInitialize(process, nullptr, FALSE)) {
+        ::CloseHandle(process);
+        return answers;
+    }
+    if (::SymLoadModuleEx(process, nullptr, path, nullptr, base, 0, nullptr, 0) != 0) {
         alignas(SYMBOL_INFO) char storage[sizeof(SYMBOL_INFO) + 1024] = {};
         auto* symbol = reinterpret_cast<SYMBOL_INFO*>(storage);
         symbol->SizeOfStruct = sizeof(SYMBOL_INFO);
@@ -69,8 +84,8 @@ help_answers ask_debug_help(const void* address) {
             answers.file = line.FileName;
             answers.line = line.LineNumber;
         }
-        ::SymCleanup(process);
     }
+    ::SymCleanup(process);
     ::CloseHandle(process);
     return answers;
 }

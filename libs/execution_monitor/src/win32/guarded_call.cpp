@@ -35,6 +35,7 @@
 
 #include "../fp_unit_bits.hpp"
 #include "../platform.hpp"
+#include "fault_trace.hpp"
 #include "stack_switch.hpp"
 #include "thread_block.hpp"
 
@@ -111,6 +112,9 @@ struct decision_request {
     guard_frame* innermost;
     std::uint32_t code;
     detail::fault_information details;
+    CONTEXT const* context;     // the faulting thread's, for a trace
+    std::uintptr_t stack_base;  // top of the stack the fault happened on
+    bool room_for_trace;        // false: the walk would need stack that is not there
     guard_frame* chosen;  // out
     int decision;         // out
 };
@@ -127,6 +131,12 @@ int decide(void* context) noexcept {
             break;
         }
     }
+    if (request.decision == detail::execute_handler && request.room_for_trace) {
+        guard_settings const& chosen = *request.chosen->settings;
+        if (chosen.trace_frames != nullptr && chosen.trace_size != nullptr)
+            *chosen.trace_size = capture_fault_trace(*request.context, request.stack_base, chosen.trace_frames,
+                                                     chosen.trace_capacity);
+    }
     return 0;
 }
 
@@ -138,9 +148,12 @@ void run_filters(decision_request& request) noexcept {
     while (with_stack != nullptr && with_stack->settings->alternate_stack == nullptr)
         with_stack = with_stack->outer;
     if (with_stack == nullptr) {
+        // On the faulting stack: after an overflow there is no room to walk it.
+        request.room_for_trace = request.code != code::stack_overflow;
         decide(&request);
         return;
     }
+    request.room_for_trace = true;
     char* const bottom = with_stack->settings->alternate_stack;
     char* const top = bottom + with_stack->settings->alternate_stack_size;
     namespace at = thread_block_offsets;
@@ -246,6 +259,8 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
     decision_request request{};
     request.innermost = innermost;
     request.code = refine_fp_code(record->ExceptionCode, info->ContextRecord);
+    request.context = info->ContextRecord;
+    request.stack_base = thread_block_word(thread_block_offsets::stack_base);
     request.details.parameter_count = record->NumberParameters;
     for (DWORD i = 0; i < record->NumberParameters && i < 2; ++i)
         request.details.parameters[i] = static_cast<std::uintptr_t>(record->ExceptionInformation[i]);

@@ -133,16 +133,17 @@ int main() {
 #if CONSUMER_HAS_PRG_EXEC_MONITOR
     tarvik::execution_monitor monitor;
     check(monitor.execute([] { return twice(21); }) == 42, "prg_exec_monitor: monitored call");
-#    if CONSUMER_HAS_STACKTRACE_WINDBG
+#  if CONSUMER_HAS_STACKTRACE_WINDBG
     const std::string trace_lines = "\nstack trace of the faulting thread:\n 0# ";
     check(starts_with(fault_report(&divide_by_zero), "210 integer divide by zero" + trace_lines),
           "prg_exec_monitor: a division by zero reported with its trace");
-    check(starts_with(fault_report(&write_low_address),
-                      "225 memory access violation occurred at address 0x00000010, while attempting to  write "
-                      "to an inaccessible (or protected) address" +
-                          trace_lines),
-          "prg_exec_monitor: a write to a low address reported with its trace");
-#    endif
+    check(
+        starts_with(fault_report(&write_low_address),
+                    "225 memory access violation occurred at address 0x00000010, while attempting to  write "
+                    "to an inaccessible (or protected) address" +
+                        trace_lines),
+        "prg_exec_monitor: a write to a low address reported with its trace");
+#  endif
 #endif
 
 #if CONSUMER_HAS_TYPE_ERASURE

@@ -59,20 +59,22 @@ int main(int argc, char** argv) {
     tarvik::function<int()> const trivial(&answer);
     tarvik::function<int()> const faulting(&divide_by_zero);
 
-    compare("monitored run, trivial function", "plain call", rounds, 2000,
-            [&] { return monitor.execute(trivial); }, [&] { return trivial(); });
-    compare("monitored run ending in a fault", "thrown and caught exception", rounds, 200,
-            [&] {
-                try {
-                    monitor.execute(faulting);
-                } catch (tarvik::execution_exception const&) {
-                }
-            },
-            [] {
-                try {
-                    throw_error();
-                } catch (std::runtime_error const&) {
-                }
-            });
+    compare(
+        "monitored run, trivial function", "plain call", rounds, 2000,
+        [&] { return monitor.execute(trivial); }, [&] { return trivial(); });
+    compare(
+        "monitored run ending in a fault", "thrown and caught exception", rounds, 200,
+        [&] {
+            try {
+                monitor.execute(faulting);
+            } catch (tarvik::execution_exception const&) {
+            }
+        },
+        [] {
+            try {
+                throw_error();
+            } catch (std::runtime_error const&) {
+            }
+        });
     return 0;
 }

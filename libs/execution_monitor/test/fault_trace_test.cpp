@@ -88,12 +88,14 @@ TEST(FaultTrace, AWalkThatFaultsKeepsWhatItFound) {
     ASSERT_EQ(broken.size(), 3u);
     EXPECT_EQ(broken[0].rfind("225 memory access violation occurred at address 0x00000010", 0), 0u)
         << broken[0];
-    EXPECT_EQ(broken[2], " 0# " + trace_names::function("fault_trace_fixture::faults_with_a_broken_frame_chain()") +
-                             " at " + fixture_file() + ":" + std::to_string(fx::broken_chain_line));
+    EXPECT_EQ(broken[2],
+              " 0# " + trace_names::function("fault_trace_fixture::faults_with_a_broken_frame_chain()") +
+                  " at " + fixture_file() + ":" + std::to_string(fx::broken_chain_line));
     std::vector<std::string> const next = lines_of(report_of(monitor, &fx::caller_of_write));
     ASSERT_GE(next.size(), 4u);
-    EXPECT_EQ(next[3].rfind(" 1# " + trace_names::function("fault_trace_fixture::caller_of_write()") + " at ", 0),
-              0u)
+    EXPECT_EQ(
+        next[3].rfind(" 1# " + trace_names::function("fault_trace_fixture::caller_of_write()") + " at ", 0),
+        0u)
         << next[3];
 }
 

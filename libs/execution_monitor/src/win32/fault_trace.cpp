@@ -59,8 +59,8 @@ std::size_t capture_fault_trace(CONTEXT const& context, std::uintptr_t stack_bas
                 break;
             PVOID handler_data = nullptr;
             DWORD64 establisher = 0;
-            ::RtlVirtualUnwind(UNW_FLAG_NHANDLER, image_base, walk.Rip, entry, &walk, &handler_data, &establisher,
-                               nullptr);
+            ::RtlVirtualUnwind(UNW_FLAG_NHANDLER, image_base, walk.Rip, entry, &walk, &handler_data,
+                               &establisher, nullptr);
         }
         if (walk.Rsp <= previous_sp) break;  // no progress: a broken stack
     }

@@ -64,7 +64,7 @@ constexpr std::uint32_t invalid_parameter_report = 0xFFFFFFFF;
 
 // What the runs abandoned by one jump back had installed.
 struct abandoned_runs {
-    std::size_t runs;                        // guarded calls
+    std::size_t runs;                         // guarded calls
     std::size_t invalid_parameter_reporters;  // of them, those that asked for invalid-parameter reports
 };
 
@@ -115,8 +115,8 @@ struct decision_request {
     CONTEXT const* context;     // the faulting thread's, for a trace
     std::uintptr_t stack_base;  // top of the stack the fault happened on
     bool room_for_trace;        // false: the walk would need stack that is not there
-    guard_frame* chosen;  // out
-    int decision;         // out
+    guard_frame* chosen;        // out
+    int decision;               // out
 };
 
 int decide(void* context) noexcept {
@@ -134,8 +134,8 @@ int decide(void* context) noexcept {
     if (request.decision == detail::execute_handler && request.room_for_trace) {
         guard_settings const& chosen = *request.chosen->settings;
         if (chosen.trace_frames != nullptr && chosen.trace_size != nullptr)
-            *chosen.trace_size = capture_fault_trace(*request.context, request.stack_base, chosen.trace_frames,
-                                                     chosen.trace_capacity);
+            *chosen.trace_size = capture_fault_trace(*request.context, request.stack_base,
+                                                     chosen.trace_frames, chosen.trace_capacity);
     }
     return 0;
 }
@@ -330,7 +330,8 @@ int install_handlers(bool report_invalid_parameters, char const** failed_call) n
 void uninstall_handlers(abandoned_runs ended) noexcept {
     std::lock_guard<std::mutex> lock(installation_lock);
     if (ended.invalid_parameter_reporters != 0) {
-        invalid_parameter_reporters -= std::min(ended.invalid_parameter_reporters, invalid_parameter_reporters);
+        invalid_parameter_reporters -=
+            std::min(ended.invalid_parameter_reporters, invalid_parameter_reporters);
         if (invalid_parameter_reporters == 0) {
             ::_set_invalid_parameter_handler(saved_invalid_parameter_handler);
             saved_invalid_parameter_handler = nullptr;
@@ -373,7 +374,8 @@ void rearm_overflowed_stack(guard_frame const& frame, stack_words const& own) no
     ::GetSystemInfo(&system);
     std::uintptr_t const page = frame.overflow_address & ~(std::uintptr_t{system.dwPageSize} - 1);
     DWORD previous;
-    ::VirtualProtect(reinterpret_cast<void*>(page), system.dwPageSize, PAGE_READWRITE | PAGE_GUARD, &previous);
+    ::VirtualProtect(reinterpret_cast<void*>(page), system.dwPageSize, PAGE_READWRITE | PAGE_GUARD,
+                     &previous);
 }
 
 }  // namespace

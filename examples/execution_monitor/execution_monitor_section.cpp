@@ -17,7 +17,7 @@ __attribute__((noinline)) int read_through(int volatile* p) { return *p; }
 
 void report(std::ostream& out, char const* title, tarvik::function<int()> const& f, bool with_trace = false) {
     tarvik::execution_monitor monitor;
-    monitor.attach_fault_trace = with_trace;  // on Linux: the faulting thread's trace follows the text
+    monitor.attach_fault_trace = with_trace;  // the faulting thread's trace follows the text
     try {
         int const result = monitor.execute(f);
         out << title << ": returned " << result << '\n';

@@ -55,6 +55,33 @@ void check(bool ok, const char* what) {
 
 [[maybe_unused]] int twice(int x) { return 2 * x; }
 
+#if CONSUMER_HAS_PRG_EXEC_MONITOR
+volatile int zero = 0;
+int volatile* volatile low_address = reinterpret_cast<int volatile*>(0x10);
+
+[[maybe_unused]] __attribute__((noinline)) int divide_by_zero() { return 42 / zero; }
+[[maybe_unused]] __attribute__((noinline)) int write_low_address() {
+    *low_address = 1;
+    return 0;
+}
+
+// The report of a fault that `f` makes, with the faulting thread's trace.
+[[maybe_unused]] std::string fault_report(int (*f)()) {
+    tarvik::execution_monitor monitor;
+    monitor.attach_fault_trace = true;
+    try {
+        monitor.execute(f);
+    } catch (const tarvik::execution_exception& e) {
+        return std::to_string(static_cast<int>(e.code())) + " " + e.what().str();
+    }
+    return "no failure";
+}
+
+[[maybe_unused]] bool starts_with(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+#endif
+
 }  // namespace
 
 int main() {
@@ -106,6 +133,17 @@ int main() {
 #if CONSUMER_HAS_PRG_EXEC_MONITOR
     tarvik::execution_monitor monitor;
     check(monitor.execute([] { return twice(21); }) == 42, "prg_exec_monitor: monitored call");
+#  if CONSUMER_HAS_STACKTRACE_WINDBG
+    const std::string trace_lines = "\nstack trace of the faulting thread:\n 0# ";
+    check(starts_with(fault_report(&divide_by_zero), "210 integer divide by zero" + trace_lines),
+          "prg_exec_monitor: a division by zero reported with its trace");
+    check(
+        starts_with(fault_report(&write_low_address),
+                    "225 memory access violation occurred at address 0x00000010, while attempting to  write "
+                    "to an inaccessible (or protected) address" +
+                        trace_lines),
+        "prg_exec_monitor: a write to a low address reported with its trace");
+#  endif
 #endif
 
 #if CONSUMER_HAS_TYPE_ERASURE

@@ -159,9 +159,16 @@ public:
     // (tarvik::stacktrace_windbg) when the program links it: the monitor
     // links no stack-trace library and finds that one's renderer by name at
     // run time. Without it (or with the null library) the lines show
-    // addresses. Debug information (-g) gives files and lines.
+    // addresses. Debug information (-g) gives files and lines; under
+    // mingw-w64 only DWARF 4 debug information (-gdwarf-4) names the
+    // program's own frames.
     //
-    // Linux only for now; Windows runs ignore it.
+    // On Windows the walk starts from the exception's context and reads only
+    // the stack between the faulting stack pointer and the stack's base: on
+    // x86-64 it steps by the images' unwind tables (RtlVirtualUnwind), on
+    // i686 along the chain of frame pointers, which skips frames of code
+    // built without them. A frame that would lead off that stretch ends the
+    // walk. The rest of this note is about Linux.
     //
     // What makes the capture safe inside the fault handler: it reads the
     // faulting instruction's address from the signal's machine context and

@@ -53,8 +53,7 @@ struct guard_settings {
     // When not null: the handler stores a trace of the faulting thread for a
     // fault it hands to a filter's execute_handler here, innermost (the
     // faulting instruction) first, and its length in *trace_size. Captured
-    // inside the handler by async-signal-safe means. Linux only for now: the
-    // Windows layer leaves *trace_size unchanged.
+    // inside the handler without locks or allocation.
     void const** trace_frames = nullptr;
     std::size_t trace_capacity = 0;
     std::size_t* trace_size = nullptr;

@@ -5,15 +5,21 @@
 // handler itself plays their part: it offers the exception to the filters of
 // the running guarded calls of its thread, innermost first, and the one that
 // takes it is resumed at a landing point. The handler rewrites the thread's
-// context so that it continues in `land`, on the stack below that guarded
-// call's frame (free once the monitored code is abandoned), and `land` jumps
-// back into the guarded call. The fault is then raised as an ordinary
-// exception by the caller, in ordinary code.
+// context so that it continues in `land` on that guarded call's landing
+// stack, a small array inside the guarded call's own frame, and `land` jumps
+// back into the guarded call. That frame lies above everything the monitored
+// code and the system's dispatch of the exception put on the stack (or on
+// another stack altogether, when the monitored code switched contexts), so
+// landing overwrites nothing live, whatever the depth and layout of the
+// abandoned frames. The fault is then raised as an ordinary exception by the
+// caller, in ordinary code.
 //
-// The handler is process-wide: the first guarded call of the process adds
-// it, the last one to end removes it. Exceptions that no filter takes go on
-// to the handlers that were there before (the frame-based ones of the thread
-// and the process's unhandled-exception filter).
+// The vectored handler is process-wide: the first guarded call of the
+// process adds it, the last one to end removes it. Exceptions that no filter
+// takes go on to the handlers that were there before (the frame-based ones of
+// the thread and the process's unhandled-exception filter). The run-time's
+// invalid-parameter handler is process-wide too, and ours only while a run
+// that asked for those reports is in progress.
 #include <windows.h>
 
 #include <malloc.h>
@@ -29,7 +35,9 @@
 
 #include "../fp_unit_bits.hpp"
 #include "../platform.hpp"
+#include "fault_trace.hpp"
 #include "stack_switch.hpp"
+#include "thread_block.hpp"
 
 namespace tarvik::monitor_platform {
 namespace {
@@ -37,10 +45,9 @@ namespace {
 namespace code = detail::fault_codes;
 
 constexpr std::size_t minimum_alternate_stack = 64 * 1024;  // room for the filter and a debugger start
-// Distance kept between the guarded call's stack pointer and the landing
-// point's stack: what the guarded call pushes while calling the body.
-constexpr std::uintptr_t landing_margin = 1024;
-constexpr std::uintptr_t stack_alignment = 16;
+// The landing stack: `land` only jumps, but unoptimised code keeps a frame
+// for it, and x64 calls reserve a home area for four register arguments.
+constexpr std::size_t landing_stack_size = 512;
 
 // x87 status word: exception flags (bits 0-5), stack fault (6) and the
 // summary bit (7). MXCSR: exception flags in bits 0-5.
@@ -55,40 +62,42 @@ constexpr unsigned fp_denormal = 0x02;  // denormal-operand bit of both units
 // Marks a run ended by an invalid-parameter report instead of a fault.
 constexpr std::uint32_t invalid_parameter_report = 0xFFFFFFFF;
 
+// What the runs abandoned by one jump back had installed.
+struct abandoned_runs {
+    std::size_t runs;                         // guarded calls
+    std::size_t invalid_parameter_reporters;  // of them, those that asked for invalid-parameter reports
+};
+
 struct guard_frame {
     void* resume[5];  // __builtin_setjmp buffer
     guard_settings const* settings;
     guard_frame* outer;
-    std::uintptr_t landing_stack;  // 16-byte aligned, below the guarded call's frame
-    // Set before the jump back: how many inner frames the jump abandoned,
-    // and what ended the run.
-    volatile std::size_t abandoned_frames;
-    volatile std::uint32_t ending_code;
+    // Set before the jump back: the inner runs the jump abandoned, what
+    // ended the run, and, for a stack overflow, where it hit and on which
+    // stack.
+    abandoned_runs abandoned;
+    std::uint32_t ending_code;
+    std::uintptr_t overflow_address;
+    std::uintptr_t overflow_stack_base;
+    // The stack `land` runs on: inside this frame, above everything the
+    // abandoned code and the exception's dispatch have on the stack.
+    alignas(16) unsigned char landing_stack[landing_stack_size];
 };
 
-// Invariant: handlers_installed == number of running guarded calls in the
-// process (of all threads); while it is not 0 the vectored handler and the
-// invalid-parameter handler are ours, and `frame_slot` holds each thread's
-// innermost running guarded call (a raw TLS slot: the handler must not
-// allocate to find it). Guarded by installation_lock (never taken in a
-// handler).
+// Invariants, guarded by installation_lock (never taken in a handler):
+// guarded_calls == number of running guarded calls in the process (of all
+// threads); while it is not 0 the vectored handler is ours, and
+// `frame_slot` holds each thread's innermost running guarded call (a raw TLS
+// slot: the handler must not allocate to find it).
+// invalid_parameter_reporters == number of those runs that asked for
+// invalid-parameter reports; while it is not 0 the run-time's
+// invalid-parameter handler is ours, and the one it replaced is kept.
 std::mutex installation_lock;
-std::size_t handlers_installed = 0;
+std::size_t guarded_calls = 0;
+std::size_t invalid_parameter_reporters = 0;
 PVOID vectored_handler = nullptr;
 DWORD frame_slot = TLS_OUT_OF_INDEXES;
 _invalid_parameter_handler saved_invalid_parameter_handler = nullptr;
-
-// The thread information block of the calling thread (its own address is
-// kept in it, at the position of `Self`).
-NT_TIB* current_tib() noexcept {
-    NT_TIB* tib;
-#if defined(_WIN64)
-    __asm__("movq %%gs:%c1, %0" : "=r"(tib) : "i"(offsetof(NT_TIB, Self)));
-#else
-    __asm__("movl %%fs:%c1, %0" : "=r"(tib) : "i"(offsetof(NT_TIB, Self)));
-#endif
-    return tib;
-}
 
 guard_frame* innermost_frame() noexcept { return static_cast<guard_frame*>(::TlsGetValue(frame_slot)); }
 void set_innermost_frame(guard_frame* frame) noexcept { ::TlsSetValue(frame_slot, frame); }
@@ -103,16 +112,17 @@ struct decision_request {
     guard_frame* innermost;
     std::uint32_t code;
     detail::fault_information details;
-    guard_frame* chosen;  // out
-    std::size_t passed;   // out: frames that declined before `chosen`
-    int decision;         // out
+    CONTEXT const* context;     // the faulting thread's, for a trace
+    std::uintptr_t stack_base;  // top of the stack the fault happened on
+    bool room_for_trace;        // false: the walk would need stack that is not there
+    guard_frame* chosen;        // out
+    int decision;               // out
 };
 
 int decide(void* context) noexcept {
     auto& request = *static_cast<decision_request*>(context);
     request.decision = detail::continue_search;
-    request.passed = 0;
-    for (guard_frame* frame = request.innermost; frame != nullptr; frame = frame->outer, ++request.passed) {
+    for (guard_frame* frame = request.innermost; frame != nullptr; frame = frame->outer) {
         int const decision =
             frame->settings->filter(frame->settings->filter_context, request.code, request.details);
         if (decision != detail::continue_search) {
@@ -120,6 +130,12 @@ int decide(void* context) noexcept {
             request.decision = decision;
             break;
         }
+    }
+    if (request.decision == detail::execute_handler && request.room_for_trace) {
+        guard_settings const& chosen = *request.chosen->settings;
+        if (chosen.trace_frames != nullptr && chosen.trace_size != nullptr)
+            *chosen.trace_size = capture_fault_trace(*request.context, request.stack_base,
+                                                     chosen.trace_frames, chosen.trace_capacity);
     }
     return 0;
 }
@@ -132,19 +148,22 @@ void run_filters(decision_request& request) noexcept {
     while (with_stack != nullptr && with_stack->settings->alternate_stack == nullptr)
         with_stack = with_stack->outer;
     if (with_stack == nullptr) {
+        // On the faulting stack: after an overflow there is no room to walk it.
+        request.room_for_trace = request.code != code::stack_overflow;
         decide(&request);
         return;
     }
+    request.room_for_trace = true;
     char* const bottom = with_stack->settings->alternate_stack;
     char* const top = bottom + with_stack->settings->alternate_stack_size;
-    NT_TIB* const tib = current_tib();
-    PVOID const stack_base = tib->StackBase;
-    PVOID const stack_limit = tib->StackLimit;
-    tib->StackBase = top;
-    tib->StackLimit = bottom;
+    namespace at = thread_block_offsets;
+    std::uintptr_t const stack_base = thread_block_word(at::stack_base);
+    std::uintptr_t const stack_limit = thread_block_word(at::stack_limit);
+    set_thread_block_word(at::stack_base, reinterpret_cast<std::uintptr_t>(top));
+    set_thread_block_word(at::stack_limit, reinterpret_cast<std::uintptr_t>(bottom));
     call_on_stack(&decide, &request, top);
-    tib->StackBase = stack_base;
-    tib->StackLimit = stack_limit;
+    set_thread_block_word(at::stack_base, stack_base);
+    set_thread_block_word(at::stack_limit, stack_limit);
 }
 
 // Pending exception flags left in the context would trap again at the first
@@ -199,7 +218,7 @@ std::uint32_t refine_fp_code(std::uint32_t exception_code, CONTEXT const* contex
 // Makes the thread continue in `land(frame)` on the frame's landing stack,
 // as if `land` had been called there.
 void resume_at_landing(CONTEXT* context, guard_frame* frame) noexcept {
-    std::uintptr_t sp = frame->landing_stack;
+    std::uintptr_t sp = reinterpret_cast<std::uintptr_t>(frame->landing_stack + landing_stack_size);
 #if defined(_WIN64)
     sp -= 4 * sizeof(void*);  // the callee's home area for its register arguments
     sp -= sizeof(void*);      // return address: none
@@ -217,6 +236,17 @@ void resume_at_landing(CONTEXT* context, guard_frame* frame) noexcept {
     clear_fp_status(context);
 }
 
+// What the runs inside `chosen` had installed; a jump to `chosen` ends them
+// without their own clean-up.
+abandoned_runs abandon_inner_runs(guard_frame const* innermost, guard_frame const* chosen) noexcept {
+    abandoned_runs inner{0, 0};
+    for (guard_frame const* frame = innermost; frame != chosen; frame = frame->outer) {
+        ++inner.runs;
+        if (frame->settings->report_invalid_parameters) ++inner.invalid_parameter_reporters;
+    }
+    return inner;
+}
+
 LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
     DWORD const saved_error = ::GetLastError();
     guard_frame* const innermost = innermost_frame();
@@ -229,6 +259,8 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
     decision_request request{};
     request.innermost = innermost;
     request.code = refine_fp_code(record->ExceptionCode, info->ContextRecord);
+    request.context = info->ContextRecord;
+    request.stack_base = thread_block_word(thread_block_offsets::stack_base);
     request.details.parameter_count = record->NumberParameters;
     for (DWORD i = 0; i < record->NumberParameters && i < 2; ++i)
         request.details.parameters[i] = static_cast<std::uintptr_t>(record->ExceptionInformation[i]);
@@ -236,10 +268,16 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
 
     ::SetLastError(saved_error);
     if (request.decision == detail::execute_handler) {
-        request.chosen->abandoned_frames = request.passed;
-        request.chosen->ending_code = request.code;
-        set_innermost_frame(request.chosen);
-        resume_at_landing(info->ContextRecord, request.chosen);
+        guard_frame* const chosen = request.chosen;
+        chosen->abandoned = abandon_inner_runs(innermost, chosen);
+        chosen->ending_code = request.code;
+        if (request.code == code::stack_overflow) {
+            chosen->overflow_stack_base = thread_block_word(thread_block_offsets::stack_base);
+            if (record->NumberParameters >= 2)
+                chosen->overflow_address = static_cast<std::uintptr_t>(record->ExceptionInformation[1]);
+        }
+        set_innermost_frame(chosen);
+        resume_at_landing(info->ContextRecord, chosen);
         return EXCEPTION_CONTINUE_EXECUTION;
     }
     // Continue execution: the faulting instruction runs again (now under a
@@ -254,10 +292,10 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
 // the handler from before gets it.
 void __cdecl on_invalid_parameter(wchar_t const* expression, wchar_t const* function, wchar_t const* file,
                                   unsigned line, std::uintptr_t reserved) {
-    std::size_t passed = 0;
-    for (guard_frame* frame = innermost_frame(); frame != nullptr; frame = frame->outer, ++passed) {
+    guard_frame* const innermost = innermost_frame();
+    for (guard_frame* frame = innermost; frame != nullptr; frame = frame->outer) {
         if (frame->settings->report_invalid_parameters) {
-            frame->abandoned_frames = passed;
+            frame->abandoned = abandon_inner_runs(innermost, frame);
             frame->ending_code = invalid_parameter_report;
             set_innermost_frame(frame);
             land(frame);
@@ -267,7 +305,7 @@ void __cdecl on_invalid_parameter(wchar_t const* expression, wchar_t const* func
         saved_invalid_parameter_handler(expression, function, file, line, reserved);
 }
 
-int install_handlers(char const** failed_call) noexcept {
+int install_handlers(bool report_invalid_parameters, char const** failed_call) noexcept {
     std::lock_guard<std::mutex> lock(installation_lock);
     if (frame_slot == TLS_OUT_OF_INDEXES) {
         frame_slot = ::TlsAlloc();  // kept for the life of the process
@@ -276,23 +314,31 @@ int install_handlers(char const** failed_call) noexcept {
             return static_cast<int>(::GetLastError());
         }
     }
-    if (handlers_installed == 0) {
+    if (guarded_calls == 0) {
         vectored_handler = ::AddVectoredExceptionHandler(1, &on_exception);
         if (vectored_handler == nullptr) {
             *failed_call = "AddVectoredExceptionHandler";
             return static_cast<int>(::GetLastError());
         }
-        saved_invalid_parameter_handler = ::_set_invalid_parameter_handler(&on_invalid_parameter);
     }
-    ++handlers_installed;
+    ++guarded_calls;
+    if (report_invalid_parameters && invalid_parameter_reporters++ == 0)
+        saved_invalid_parameter_handler = ::_set_invalid_parameter_handler(&on_invalid_parameter);
     return 0;
 }
 
-void uninstall_handlers(std::size_t runs_ended) noexcept {
+void uninstall_handlers(abandoned_runs ended) noexcept {
     std::lock_guard<std::mutex> lock(installation_lock);
-    handlers_installed -= std::min(runs_ended, handlers_installed);
-    if (handlers_installed == 0 && vectored_handler != nullptr) {
-        ::_set_invalid_parameter_handler(saved_invalid_parameter_handler);
+    if (ended.invalid_parameter_reporters != 0) {
+        invalid_parameter_reporters -=
+            std::min(ended.invalid_parameter_reporters, invalid_parameter_reporters);
+        if (invalid_parameter_reporters == 0) {
+            ::_set_invalid_parameter_handler(saved_invalid_parameter_handler);
+            saved_invalid_parameter_handler = nullptr;
+        }
+    }
+    guarded_calls -= std::min(ended.runs, guarded_calls);
+    if (guarded_calls == 0 && vectored_handler != nullptr) {
         ::RemoveVectoredExceptionHandler(vectored_handler);
         vectored_handler = nullptr;
     }
@@ -306,25 +352,30 @@ public:
     guard_scope& operator=(guard_scope const&) = delete;
     ~guard_scope() {
         set_innermost_frame(frame_->outer);
-        uninstall_handlers(1 + frame_->abandoned_frames);
+        abandoned_runs ended = frame_->abandoned;
+        ++ended.runs;
+        if (frame_->settings->report_invalid_parameters) ++ended.invalid_parameter_reporters;
+        uninstall_handlers(ended);
     }
 
 private:
     guard_frame* frame_;
 };
 
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline std::uintptr_t
-stack_pointer() noexcept {
-    std::uintptr_t sp;
-#if defined(_WIN64)
-    __asm__ volatile("mov %%rsp, %0" : "=r"(sp));
-#else
-    __asm__ volatile("mov %%esp, %0" : "=r"(sp));
-#endif
-    return sp;
+// Makes the guard page hit by a stack overflow a guard page again, so that
+// the next overflow of that stack is caught too. The thread's own stack is
+// the run-time's to re-arm; a context's stack is re-armed where it was hit.
+void rearm_overflowed_stack(guard_frame const& frame, stack_words const& own) noexcept {
+    if (frame.overflow_stack_base == own.base || frame.overflow_address == 0) {
+        ::_resetstkoflw();
+        return;
+    }
+    SYSTEM_INFO system;
+    ::GetSystemInfo(&system);
+    std::uintptr_t const page = frame.overflow_address & ~(std::uintptr_t{system.dwPageSize} - 1);
+    DWORD previous;
+    ::VirtualProtect(reinterpret_cast<void*>(page), system.dwPageSize, PAGE_READWRITE | PAGE_GUARD,
+                     &previous);
 }
 
 }  // namespace
@@ -334,31 +385,35 @@ std::size_t alternate_stack_size() noexcept { return minimum_alternate_stack; }
 int guarded_call(guard_settings const& settings, int (*body)(void*), void* body_context, int* result,
                  bool* faulted, char const** failed_call) {
     *faulted = false;
-    if (int const error = install_handlers(failed_call); error != 0) return error;
+    if (int const error = install_handlers(settings.report_invalid_parameters, failed_call); error != 0)
+        return error;
 
     guard_frame frame;
     frame.settings = &settings;
     frame.outer = innermost_frame();
-    frame.abandoned_frames = 0;
+    frame.abandoned = {0, 0};
     frame.ending_code = code::none;
+    frame.overflow_address = 0;
+    frame.overflow_stack_base = 0;
     fp_control_state const fp_state = save_fp_control();
-    // The handler chain of a 32-bit thread: frames of the abandoned code
-    // may have added records that live on the stack given up by the jump.
-    NT_TIB* const tib = current_tib();
-    auto* const handler_chain = tib->ExceptionList;
+    // The thread's stack as the information block describes it: the
+    // abandoned code may have switched to another stack (a context) and
+    // the block with it, and on 32-bit Windows it may have added handler
+    // records that live on the stack given up by the jump.
+    stack_words const own_stack = stack_words::current();
     guard_scope const scope(&frame);
-    frame.landing_stack = (stack_pointer() - landing_margin) & ~(stack_alignment - 1);
     set_innermost_frame(&frame);
 
     if (__builtin_setjmp(frame.resume) == 0) {
         *result = body(body_context);
         return 0;
     }
-    // Back from the landing point: the monitored code is abandoned.
-    current_tib()->ExceptionList = handler_chain;
+    // Back from the landing point: the monitored code is abandoned. What the
+    // handler stored in `frame` is read from memory.
+    __asm__ volatile("" ::: "memory");
+    own_stack.make_current();
     restore_fp_control(fp_state);
-    if (frame.ending_code == code::stack_overflow)
-        ::_resetstkoflw();  // re-arm the guard page for the next one
+    if (frame.ending_code == code::stack_overflow) rearm_overflowed_stack(frame, own_stack);
     if (frame.ending_code == invalid_parameter_report)
         detail::invalid_parameter_handler(nullptr, nullptr, nullptr, 0, 0);
     *faulted = true;

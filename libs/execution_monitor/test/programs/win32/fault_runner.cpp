@@ -9,13 +9,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <tarvik/context.hpp>
 #include <tarvik/execution_monitor.hpp>
 
+#include "context_stack.hpp"
 #include "faults.hpp"
 
 namespace {
@@ -42,9 +45,24 @@ NT_TIB const* current_tib() {
     return tib;
 }
 
+// The deallocation stack: the lowest address of the thread's stack
+// allocation, kept in the thread environment block beyond NT_TIB.
+void* deallocation_stack() {
+    void* bottom;
+#if defined(_WIN64)
+    __asm__("movq %%gs:0x1478, %0" : "=r"(bottom));
+#else
+    __asm__("movl %%fs:0xE0C, %0" : "=r"(bottom));
+#endif
+    return bottom;
+}
+
 struct process_state {
     void* handler_chain;
     void* stack_base;
+    void* stack_limit;
+    void* stack_bottom;
+    void* fiber_data;
     std::uint16_t x87;
     std::uint32_t sse_masks;
     unsigned fp_enabled;
@@ -55,6 +73,9 @@ struct process_state {
         NT_TIB const* tib = current_tib();
         s.handler_chain = tib->ExceptionList;
         s.stack_base = tib->StackBase;
+        s.stack_limit = tib->StackLimit;
+        s.stack_bottom = deallocation_stack();
+        s.fiber_data = tib->FiberData;
         s.x87 = x87_control();
         s.sse_masks = sse_control() & ~0x3Fu;  // the flags are not state worth keeping
         s.fp_enabled = tarvik::fpe::enable(0);
@@ -67,6 +88,10 @@ struct process_state {
     std::string difference(process_state const& o) const {
         if (handler_chain != o.handler_chain) return "handler chain";
         if (stack_base != o.stack_base) return "stack base";
+        if (stack_bottom != o.stack_bottom) return "deallocation stack";
+        // The limit follows the thread's stack as it grows: it stays inside it.
+        if (stack_limit < o.stack_bottom || stack_limit >= o.stack_base) return "stack limit";
+        if (fiber_data != o.fiber_data) return "fiber data";
         if (x87 != o.x87) return "x87 control";
         if (sse_masks != o.sse_masks) return "SSE control";
         if (fp_enabled != o.fp_enabled) return "floating-point traps";
@@ -96,6 +121,28 @@ int read_no_access() { return faults::read_no_access_page(false); }
 // fault per stack page on the way down: the table has its own.)
 int (*const repeated_kinds[])() = {&faults::write_low_address, &faults::read_null,
                                    &faults::divide_integer_by_zero, &faults::illegal_instruction};
+
+// Monitored code that switches to an execution context and does `fault`
+// there; the context never switches back.
+struct context_fault {
+    context_stack* stack;
+    int (*fault)();
+};
+
+void context_entry(tarvik::context::transfer t) {
+    auto const* job = static_cast<context_fault const*>(t.data);
+    job->fault();
+    std::printf("the context's fault returned\n");
+    std::exit(3);
+}
+
+int fault_in_context(context_stack& stack, int (*fault)()) {
+    context_fault job{&stack, fault};
+    tarvik::context::fcontext const context =
+        tarvik::context::make_fcontext(stack.top(), stack.size(), &context_entry);
+    tarvik::context::jump_fcontext(context, &job);
+    return 0;  // not reached: the fault ends the run
+}
 
 }  // namespace
 
@@ -127,7 +174,10 @@ int main(int argc, char** argv) {
         run(monitor, &divide_float_by_zero);
         run(monitor, &faults::divide_x87_by_zero);
         monitor.detect_fp_exceptions = tarvik::fpe::denormal;
-        run(monitor, &faults::use_denormal_operand);
+        if (faults::x87_flags_denormal_operands())
+            run(monitor, &faults::use_denormal_operand);
+        else
+            std::printf("the processor does not flag denormal operands\n");
         monitor.detect_fp_exceptions = tarvik::fpe::overflow;
         run(monitor, &faults::overflow_float);
         monitor.detect_fp_exceptions = tarvik::fpe::invalid;
@@ -140,6 +190,43 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 1000; ++i) {
             try {
                 monitor.execute(repeated_kinds[i % 4]);
+            } catch (tarvik::execution_exception const&) {
+                ++reported;
+            }
+            if (std::string const d = process_state::now().difference(before); !d.empty()) {
+                std::printf("%s differs after run %d\n", d.c_str(), i);
+                return 1;
+            }
+        }
+        std::printf("%d faults reported\n", reported);
+    } else if (scenario == "shallow") {
+        // Bodies with next to no frame of their own, optimised: the fault
+        // happens right below the guarded call.
+        run(monitor, [] { return 42 / faults::zero; });
+        run(monitor, [] { return *static_cast<int volatile*>(faults::null_pointer); });
+        run(monitor, [] { return 42 / (faults::zero + 6); });
+    } else if (scenario == "context") {
+        // Faults inside a context that the monitored code switched to: each
+        // is reported as on the thread's own stack, and the thread's stack
+        // words are its own again after the run.
+        context_stack stack(64 * 1024);
+        auto const in_context = [&stack](int (*fault)()) {
+            return [&stack, fault] { return fault_in_context(stack, fault); };
+        };
+        run(monitor, in_context(&faults::write_low_address));
+        run(monitor, in_context(&faults::divide_integer_by_zero));
+        run(monitor, in_context(&faults::overflow_stack));
+        run(monitor, in_context(&faults::overflow_stack));  // the context's guard page is armed again
+        if (std::string const d = process_state::now().difference(before); !d.empty())
+            std::printf("%s differs after the context runs\n", d.c_str());
+        run(monitor, &faults::overflow_stack);  // on the thread's own stack
+    } else if (scenario == "context_repeat") {
+        context_stack stack(64 * 1024);
+        int reported = 0;
+        for (int i = 0; i < 1000; ++i) {
+            int (*const fault)() = repeated_kinds[i % 4];
+            try {
+                monitor.execute([&stack, fault] { return fault_in_context(stack, fault); });
             } catch (tarvik::execution_exception const&) {
                 ++reported;
             }

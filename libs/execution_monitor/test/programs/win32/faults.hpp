@@ -16,6 +16,7 @@
 namespace faults {
 
 inline volatile int zero = 0;
+inline void* volatile null_pointer = nullptr;
 inline volatile double zero_fp = 0.0;
 inline volatile bool stop_recursion = false;
 
@@ -62,16 +63,24 @@ inline volatile int most_negative = -2147483647 - 1;
 inline volatile int minus_one = -1;
 TARVIK_DELIBERATE_FAULT inline int overflow_integer_division() { return most_negative / minus_one; }
 
+// An x87 exception traps at the next waiting floating-point instruction.
+// Processors count the store of the result among them; an emulator may trap
+// at an explicit wait only. The wait makes the trap happen here on both,
+// inside the faulting function. (SSE arithmetic traps at the operation.)
+inline void x87_wait() { __asm__ volatile("fwait"); }
+
 // SSE arithmetic (the compiler's choice on x86-64) and x87 arithmetic.
 TARVIK_DELIBERATE_FAULT inline int divide_float_by_zero(bool enable_trap) {
     if (enable_trap) tarvik::fpe::enable(tarvik::fpe::divide_by_zero);
     volatile double result = 1.0 / zero_fp;
+    x87_wait();
     return result > 1.0 ? 1 : 0;  // 1: untrapped, the quotient is infinity
 }
 TARVIK_DELIBERATE_FAULT inline int divide_x87_by_zero() {
     volatile long double numerator = 1.0L;
     volatile long double denominator = 0.0L;
     volatile long double result = numerator / denominator;
+    x87_wait();
     return result > 1.0L ? 1 : 0;
 }
 
@@ -79,14 +88,29 @@ inline volatile double tiny = 1e-310;  // denormal
 inline volatile double huge = 1e308;
 TARVIK_DELIBERATE_FAULT inline int use_denormal_operand() {
     volatile long double result = static_cast<long double>(tiny) * 2.0L;
+    x87_wait();
     return result > 0.0L ? 1 : 0;
 }
+// Whether the x87 unit flags a denormal operand at all (masked, so that it
+// only sets the status flag). Emulated processors may not.
+TARVIK_DELIBERATE_FAULT inline bool x87_flags_denormal_operands() {
+    constexpr unsigned short denormal_flag = 0x02;
+    unsigned short status;
+    __asm__ volatile("fnclex");
+    volatile long double result = static_cast<long double>(tiny) * 2.0L;
+    __asm__ volatile("fnstsw %0" : "=m"(status));
+    __asm__ volatile("fnclex");
+    return result > 0.0L && (status & denormal_flag) != 0;
+}
+
 TARVIK_DELIBERATE_FAULT inline int overflow_float() {
     volatile double result = huge * 10.0;
+    x87_wait();
     return result > 0.0 ? 1 : 0;
 }
 TARVIK_DELIBERATE_FAULT inline int invalid_float_operation() {
     volatile double result = zero_fp / zero_fp;
+    x87_wait();
     return result == result ? 1 : 0;
 }
 

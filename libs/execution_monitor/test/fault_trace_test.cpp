@@ -8,12 +8,19 @@
 #include <vector>
 
 #include <tarvik/execution_monitor.hpp>
+#include <tarvik/stacktrace/detail/resolved_frames.hpp>
 
 #include "fault_trace_fixture.hpp"
+#include "trace_names.hpp"
 
 namespace {
 
 namespace fx = fault_trace_fixture;
+
+// The monitor finds the renderer of the stack-trace library the program has
+// loaded. A Windows program loads only the DLLs whose functions it uses, so
+// this one uses the renderer's address.
+[[gnu::used]] auto* const linked_renderer = &tarvik_stacktrace_render_frames;
 
 std::vector<std::string> lines_of(std::string const& text) {
     std::vector<std::string> lines;
@@ -35,7 +42,7 @@ std::string report_of(tarvik::execution_monitor& monitor, int (*f)()) {
 
 std::string fixture_file() {
     std::string file = __FILE__;
-    return file.substr(0, file.rfind('/') + 1) + "fault_trace_fixture.cpp";
+    return trace_names::file(file.substr(0, file.rfind('/') + 1) + "fault_trace_fixture.cpp");
 }
 
 TEST(FaultTrace, NamesTheFaultingFunctionAndItsCaller) {
@@ -63,9 +70,9 @@ TEST(FaultTrace, NamesTheFaultingFunctionAndItsCaller) {
         ASSERT_GE(lines.size(), 4u) << r.first_line;
         EXPECT_EQ(lines[0], r.first_line);
         EXPECT_EQ(lines[1], "stack trace of the faulting thread:");
-        EXPECT_EQ(lines[2], std::string(" 0# ") + r.faulting_function + " at " + fixture_file() + ":" +
-                                std::to_string(r.fault_line));
-        EXPECT_EQ(lines[3], std::string(" 1# ") + r.caller + " at " + fixture_file() + ":" +
+        EXPECT_EQ(lines[2], " 0# " + trace_names::function(r.faulting_function) + " at " + fixture_file() +
+                                ":" + std::to_string(r.fault_line));
+        EXPECT_EQ(lines[3], " 1# " + trace_names::function(r.caller) + " at " + fixture_file() + ":" +
                                 std::to_string(r.call_line));
         EXPECT_NE(lines.back(), "");  // no empty line at the end
     }
@@ -81,11 +88,15 @@ TEST(FaultTrace, AWalkThatFaultsKeepsWhatItFound) {
     ASSERT_EQ(broken.size(), 3u);
     EXPECT_EQ(broken[0].rfind("225 memory access violation occurred at address 0x00000010", 0), 0u)
         << broken[0];
-    EXPECT_EQ(broken[2], " 0# fault_trace_fixture::faults_with_a_broken_frame_chain() at " + fixture_file() +
-                             ":" + std::to_string(fx::broken_chain_line));
+    EXPECT_EQ(broken[2],
+              " 0# " + trace_names::function("fault_trace_fixture::faults_with_a_broken_frame_chain()") +
+                  " at " + fixture_file() + ":" + std::to_string(fx::broken_chain_line));
     std::vector<std::string> const next = lines_of(report_of(monitor, &fx::caller_of_write));
     ASSERT_GE(next.size(), 4u);
-    EXPECT_EQ(next[3].rfind(" 1# fault_trace_fixture::caller_of_write()", 0), 0u) << next[3];
+    EXPECT_EQ(
+        next[3].rfind(" 1# " + trace_names::function("fault_trace_fixture::caller_of_write()") + " at ", 0),
+        0u)
+        << next[3];
 }
 
 TEST(FaultTrace, OffByDefaultTheReportIsOneLine) {

@@ -163,6 +163,11 @@ void* cache_miss_allocate(std::size_t bytes) noexcept {
 }
 
 void cache_free(void* mem) noexcept {
+    // No block exists before the first region (the least address is set with
+    // it); a thread that has a cache has seen one, so only this slow path
+    // needs the check.
+    if (g_least_address.load(std::memory_order_relaxed) == nullptr)
+        heap_corrupted(check_invalid_pointer, mem);
     thread_cache* c = cache_of_this_thread();
     chunk* p = chunk_of(mem);
     const std::size_t head = load_head(p);

@@ -71,6 +71,14 @@ static_assert(sizeof(thread_cache) <= platform::max_thread_storage);
 // to the slow paths, which tell it apart and use the core.
 extern const thread_cache g_cache_off;
 
+// Whether a thread without a cache should set one up now: the process has
+// come to use the allocator from more than one thread (see
+// platform::use_thread_caches) and option_thread_caches has not turned the
+// front end off.
+inline bool front_end_engaged() noexcept {
+    return !g_parameters.thread_caches_off.load(std::memory_order_relaxed) && platform::use_thread_caches();
+}
+
 // The calling thread's cache as the fast paths of allocation and freeing
 // see it: null before the thread's first use, else its cache or
 // &g_cache_off.

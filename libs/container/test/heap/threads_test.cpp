@@ -181,7 +181,7 @@ TEST(HeapThreads, RoundsWithMediumBlocksCachedLeaveAnExactHeap) {
 // cache; the statistics and trimming give the cache back first, so a
 // quiescent program reads exact figures.
 TEST(HeapThreads, StatisticsAndTrimGiveTheCallingThreadsCacheBack) {
-    std::thread([] {}).join();
+    engage_front_end();
     tc::heap_free(tc::heap_malloc(8));  // this thread's cache is set up from here on
     const std::size_t base = tc::heap_in_use_memory();
     const std::size_t base_walk = tarvik::container::detail::walk_heap().in_use_bytes;
@@ -208,7 +208,7 @@ TEST(HeapThreads, StatisticsAndTrimGiveTheCallingThreadsCacheBack) {
 // it freed (its own and one from another thread) are all free again
 // afterwards, to the byte.
 TEST(HeapThreads, ThreadEndGivesItsCacheBack) {
-    std::thread([] {}).join();  // the front end is on from here
+    engage_front_end();  // the front end is on from here
     const std::size_t base = tc::heap_in_use_memory();
     const std::size_t base_walk = tarvik::container::detail::walk_heap().in_use_bytes;
     void* from_here = tc::heap_malloc(48);
@@ -221,6 +221,40 @@ TEST(HeapThreads, ThreadEndGivesItsCacheBack) {
     EXPECT_EQ(tc::heap_in_use_memory(), base);
     EXPECT_EQ(tarvik::container::detail::walk_heap().in_use_bytes, base_walk);
     EXPECT_TRUE(heap_is_valid());
+}
+
+}  // namespace
+
+namespace {
+
+// With the front end off, a second thread changes nothing: blocks follow
+// each other as in a single-threaded program, and only what the program
+// holds is in use. With it on, the first block of this thread carves a run
+// for its cache, and the second block comes from the far end of that run.
+TEST(HeapThreads, FrontEndOffKeepsTheSingleThreadedPlacement) {
+    for (bool off : {true, false}) {
+        SCOPED_TRACE(off ? "front end off" : "front end on");
+        HEAP_TEST_IN_FRESH_HEAP({
+            if (off) {
+                ASSERT_EQ(tc::heap_mallopt(tc::option_thread_caches, 0), 1);
+            }
+            engage_front_end();
+            auto* a = static_cast<char*>(tc::heap_malloc(100));
+            auto* b = static_cast<char*>(tc::heap_malloc(100));
+            const std::size_t walked = tarvik::container::detail::walk_heap().in_use_bytes;
+            if (off) {
+                EXPECT_EQ(b - a, static_cast<std::ptrdiff_t>(chunk_for(100)));
+                EXPECT_EQ(walked, 2 * chunk_for(100));
+            } else {
+                EXPECT_GT(b - a, static_cast<std::ptrdiff_t>(chunk_for(100)));
+                EXPECT_GT(walked, 2 * chunk_for(100));
+            }
+            tc::heap_free(a);
+            tc::heap_free(b);
+            EXPECT_EQ(tc::heap_in_use_memory(), 0u);
+            EXPECT_TRUE(heap_is_valid());
+        });
+    }
 }
 
 }  // namespace

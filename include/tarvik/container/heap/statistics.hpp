@@ -25,7 +25,7 @@
 struct tarvik_cont_malloc_stats_impl {
     std::size_t max_system_bytes;  // highest footprint so far
     std::size_t system_bytes;      // bytes currently obtained from the system
-    std::size_t in_use_bytes;      // of those, bytes not in free chunks or the top chunk
+    std::size_t in_use_bytes;      // of those, bytes of the blocks the program holds
 };
 
 namespace tarvik::container {
@@ -36,7 +36,11 @@ using malloc_stats = ::tarvik_cont_malloc_stats_impl;
 //
 // The footprint, the highest footprint and the bytes in use, found by
 // walking every chunk under the allocator's lock: for diagnostics, not hot
-// paths. All zero before the first allocation. Never fails.
+// paths. In use are the chunks of the blocks handed out and not freed;
+// neither free chunks nor the top chunk nor the heap's own bookkeeping
+// inside the footprint (a reserve behind the top chunk, and a record at the
+// end of every segment but the newest, each 40 bytes on i386 and 80 on
+// x86-64) count. All zero before the first allocation. Never fails.
 TARVIK_CONTAINER_DECL malloc_stats heap_malloc_stats() noexcept;
 
 // heap_in_use_memory()
@@ -55,9 +59,9 @@ TARVIK_CONTAINER_DECL int heap_all_deallocated() noexcept;
 
 // heap_allocated_memory()
 //
-// Bytes of the footprint that are not free: neither in free chunks nor in
-// the top chunk. Walks every chunk under the lock. 0 before the first
-// allocation.
+// The same figure as heap_malloc_stats().in_use_bytes: the chunks of the
+// blocks handed out and not freed, found by walking every chunk under the
+// lock. 0 before the first allocation.
 TARVIK_CONTAINER_DECL std::size_t heap_allocated_memory() noexcept;
 
 // heap_footprint()

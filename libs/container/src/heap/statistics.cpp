@@ -49,12 +49,23 @@ malloc_stats heap_malloc_stats() noexcept {
     detail::state_lock hold(g_state);
     if (g_state.top == nullptr) return {0, 0, 0};
     const std::size_t footprint = g_state.footprint.load(std::memory_order_relaxed);
-    return {g_state.max_footprint, footprint, footprint - bytes_not_held(g_state)};
+    return {g_state.max_footprint, footprint, footprint - bytes_not_held(g_state) - detail::cached_bytes()};
 }
 
 std::size_t heap_in_use_memory() noexcept {
     detail::flush_thread_cache();
-    return detail::g_allocated_bytes.load(std::memory_order_relaxed);
+    // The counter includes what waits in the caches; a process without any
+    // cache reads it alone, without the lock.
+    if (!detail::any_thread_cache()) return detail::g_allocated_bytes.load(std::memory_order_relaxed);
+    detail::state_lock hold(g_state);
+    return detail::g_allocated_bytes.load(std::memory_order_relaxed) - detail::cached_bytes();
+}
+
+std::size_t heap_cached_memory() noexcept {
+    detail::flush_thread_cache();
+    if (!detail::any_thread_cache()) return 0;
+    detail::state_lock hold(g_state);
+    return detail::cached_bytes();
 }
 
 int heap_all_deallocated() noexcept { return heap_in_use_memory() == 0 ? 1 : 0; }
@@ -64,7 +75,7 @@ std::size_t heap_allocated_memory() noexcept {
     detail::flush_thread_cache();
     detail::state_lock hold(g_state);
     if (g_state.top == nullptr) return 0;
-    return g_state.footprint.load(std::memory_order_relaxed) - bytes_not_held(g_state);
+    return g_state.footprint.load(std::memory_order_relaxed) - bytes_not_held(g_state) - detail::cached_bytes();
 }
 
 std::size_t heap_footprint() noexcept {

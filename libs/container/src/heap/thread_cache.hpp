@@ -18,6 +18,7 @@
 #include "../platform.hpp"
 #include "core.hpp"
 #include "medium_cache.hpp"
+#include "owned_counter.hpp"
 // The layer's inline thread_slot(), from its directory on the include path.
 #include "thread_slot.hpp"
 
@@ -57,10 +58,15 @@ static_assert(sizeof(cached_block) <= min_chunk_size - chunk_overhead, "the link
 
 // A thread's cache, in storage of its own from the platform layer (no
 // allocation, and nothing of the heap's figures), zero-filled when set up.
+// Only its thread touches the lists; the counts are read by the statistics
+// of any thread, through the list of all caches.
 struct thread_cache {
     cached_block* lists[cache_class_count];
-    std::uint16_t counts[cache_class_count];
+    owned_counter<std::uint16_t> counts[cache_class_count];
     medium_lists medium;  // medium blocks, when that cache is on
+    // Neighbours in the list of every thread's cache (state lock).
+    thread_cache* next_cache;
+    thread_cache* previous_cache;
 };
 static_assert(sizeof(thread_cache) <= platform::max_thread_storage);
 
@@ -142,6 +148,15 @@ void cache_free(void* mem) noexcept;
 
 // Gives every chunk in the calling thread's cache back to the core.
 void flush_thread_cache() noexcept;
+
+// Chunk bytes of the blocks that wait in every thread's cache (state lock
+// held): to the core they are in use, but no caller holds them. Exact while
+// the other threads do not allocate or free; else a value each cache had a
+// moment ago.
+std::size_t cached_bytes() noexcept;
+
+// Whether any thread has a cache; needs no lock.
+bool any_thread_cache() noexcept;
 
 }  // namespace tarvik::container::detail
 

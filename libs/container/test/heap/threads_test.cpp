@@ -258,3 +258,40 @@ TEST(HeapThreads, FrontEndOffKeepsTheSingleThreadedPlacement) {
 }
 
 }  // namespace
+
+namespace {
+
+// The blocks another thread freed into its cache are the allocator's, not
+// the program's: the program's figures read 0 once it freed everything, and
+// the cached bytes, reported apart, go to 0 when that thread ends.
+TEST(HeapThreads, CachedBlocksAreReportedApartFromWhatTheProgramHolds) {
+    HEAP_TEST_IN_FRESH_HEAP({
+        engage_front_end();
+        EXPECT_EQ(tc::heap_cached_memory(), 0u) << "the engaging thread has ended";
+        std::atomic<int> stage{0};
+        std::thread keeper([&] {
+            std::vector<void*> blocks;
+            for (int i = 0; i < 50; ++i) blocks.push_back(tc::heap_malloc(100));
+            for (void* p : blocks) tc::heap_free(p);
+            stage.store(1);
+            while (stage.load() != 2) std::this_thread::yield();
+        });
+        while (stage.load() != 1) std::this_thread::yield();
+        tc::heap_free(tc::heap_malloc(24));  // into this thread's cache
+        const std::size_t cached = tc::heap_cached_memory();
+        EXPECT_GE(cached, 50 * chunk_for(100)) << "the 50 blocks wait in the other thread's cache";
+        EXPECT_EQ(tc::heap_in_use_memory(), 0u);
+        EXPECT_EQ(tc::heap_all_deallocated(), 1);
+        EXPECT_EQ(tc::heap_malloc_stats().in_use_bytes, 0u);
+        EXPECT_EQ(tc::heap_allocated_memory(), 0u);
+        // To the heap itself the cached blocks are in use.
+        EXPECT_EQ(tarvik::container::detail::walk_heap().in_use_bytes, cached);
+        stage.store(2);
+        keeper.join();
+        EXPECT_EQ(tc::heap_cached_memory(), 0u);
+        EXPECT_EQ(tarvik::container::detail::walk_heap().in_use_bytes, 0u);
+        EXPECT_TRUE(heap_is_valid());
+    });
+}
+
+}  // namespace

@@ -31,10 +31,11 @@ void sleep_ms(unsigned milliseconds) noexcept;
 bool process_is_single_threaded() noexcept;
 
 // True once the allocator's per-thread caches should be used: as soon as
-// the process has had a second thread (on a system that cannot tell for
-// sure, as soon as a second thread has been seen); once true, true for the
-// rest of the process. A system that cannot keep the caches answers false
-// (every operation then takes the lock).
+// the process has had a second thread (on a system whose process starts
+// threads of its own, as soon as a second thread calls this function, that
+// is, uses the allocator); once true, true for the rest of the process. A
+// system that cannot keep the caches answers false (every operation then
+// takes the lock).
 bool use_thread_caches() noexcept;
 
 // Tells the processor that the caller is spinning on a lock word.

@@ -15,17 +15,20 @@
 //
 // All functions are thread-safe. One heap serves the whole process behind
 // one lock; a waiting thread spins briefly, then sleeps until the holder
-// wakes it. Once the process has had a second thread, each thread also
+// wakes it. Once a second thread uses the allocator, each thread also
 // keeps a small cache of freed blocks of up to 508 (i386) or 1016 (x86-64)
 // bytes, from which most of its small allocations are served without the
 // lock, and, when option_medium_cache_bytes is set (see parameters.hpp),
 // some freed blocks of up to 224 KiB as well. A cached block still counts
 // as allocated (see statistics.hpp); a thread's cache goes back to the heap
 // when it outgrows its bound, when the thread ends, and in heap_trim and
-// the statistics calls. A process that has only ever had one thread never
-// uses the caches. On Windows "a second thread" means one seen by the
-// library: a thread started while it is loaded, or a second thread calling
-// it.
+// the statistics calls. A process whose allocations all come from one
+// thread never uses the caches, so its blocks lie exactly where the heap
+// puts them: on Linux the caches engage as soon as the process has had a
+// second thread, on Windows (where every process also runs threads the
+// system starts for itself, which never call the allocator) when a second
+// thread first calls it. option_thread_caches (parameters.hpp) turns them
+// off altogether.
 #ifndef TARVIK_CONTAINER_HEAP_ALLOCATION_HPP
 #define TARVIK_CONTAINER_HEAP_ALLOCATION_HPP
 

@@ -33,6 +33,14 @@ inline constexpr int option_rising_direct_threshold = -4;
 // serves the next request of its size class without the lock. The
 // LD_PRELOAD library sets it (see the README).
 inline constexpr int option_medium_cache_bytes = -5;
+// 1, the default: once a second thread uses the allocator, every thread
+// that allocates keeps the small-block cache described in allocation.hpp.
+// 0: no thread sets up a cache from then on, so every operation goes to the
+// one heap under its lock and blocks lie exactly where a single-threaded
+// program would find them, whatever threads run. Threads whose cache is
+// already set up keep it until they end: set it before a second thread
+// uses the allocator.
+inline constexpr int option_thread_caches = -6;
 
 // heap_global_sync_lock()
 //

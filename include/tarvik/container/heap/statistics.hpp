@@ -3,17 +3,19 @@
 // Statistics and usage queries of the block allocator, and the lock objects
 // it hands out to callers.
 //
-// In a process that has only ever had one thread, every figure is exact.
-// Once a second thread has existed (see allocation.hpp for what that means
-// on Windows), blocks freed into a thread's cache (see allocation.hpp)
-// still count as allocated: heap_in_use_memory(),
-// heap_all_deallocated(), heap_allocated_memory() and the in_use_bytes of
-// heap_malloc_stats() include the blocks cached by other threads that are
-// still running. Every statistics call first gives the
-// calling thread's own cache back (taking the lock when it holds any
-// blocks), so a program whose other threads have ended reads exact figures.
-// heap_footprint() and the system byte counts never include anything of
-// the caches beyond the memory they occupy.
+// The figures report what the program holds. What the allocator keeps for
+// itself is reported apart: the blocks freed into the threads' caches (see
+// allocation.hpp) are heap_cached_memory(), in none of the program's
+// figures (heap_in_use_memory(), heap_all_deallocated(),
+// heap_allocated_memory(), the in_use_bytes of heap_malloc_stats()); and
+// the heap's own bookkeeping inside the footprint is in none at all (see
+// heap_malloc_stats). Every statistics call first gives the calling
+// thread's own cache back (taking the lock when it holds any blocks), and a
+// thread's cache goes back when the thread ends, so heap_cached_memory() is
+// 0 once the other threads that used the allocator have ended (or whenever
+// only one thread ever did). While other threads run, the cached figure is
+// what each cache held a moment before. heap_footprint() and the system
+// byte counts include the cached blocks' memory, as any memory of the heap.
 #ifndef TARVIK_CONTAINER_HEAP_STATISTICS_HPP
 #define TARVIK_CONTAINER_HEAP_STATISTICS_HPP
 
@@ -25,7 +27,7 @@
 struct tarvik_cont_malloc_stats_impl {
     std::size_t max_system_bytes;  // highest footprint so far
     std::size_t system_bytes;      // bytes currently obtained from the system
-    std::size_t in_use_bytes;      // of those, bytes not in free chunks or the top chunk
+    std::size_t in_use_bytes;      // of those, bytes of the blocks the program holds
 };
 
 namespace tarvik::container {
@@ -36,29 +38,42 @@ using malloc_stats = ::tarvik_cont_malloc_stats_impl;
 //
 // The footprint, the highest footprint and the bytes in use, found by
 // walking every chunk under the allocator's lock: for diagnostics, not hot
-// paths. All zero before the first allocation. Never fails.
+// paths. In use are the chunks of the blocks handed out and not freed;
+// neither free chunks nor the top chunk nor the heap's own bookkeeping
+// inside the footprint (a reserve behind the top chunk, and a record at the
+// end of every segment but the newest, each 40 bytes on i386 and 80 on
+// x86-64) count. All zero before the first allocation. Never fails.
 TARVIK_CONTAINER_DECL malloc_stats heap_malloc_stats() noexcept;
 
 // heap_in_use_memory()
 //
 // The sum of the chunk sizes of all blocks handed out and not yet freed
-// (caller locks included). Reads one word without the lock, after giving
-// the calling thread's cache back.
+// (caller locks included). After giving the calling thread's cache back,
+// reads one word without the lock; once threads keep caches, it takes the
+// lock to leave out what waits in them.
 TARVIK_CONTAINER_DECL std::size_t heap_in_use_memory() noexcept;
 
 // heap_all_deallocated()
 //
 // 1 when every block handed out has been freed (heap_in_use_memory() is 0),
-// else 0. Reads one word without the lock, after giving the calling
-// thread's cache back.
+// else 0.
 TARVIK_CONTAINER_DECL int heap_all_deallocated() noexcept;
 
 // heap_allocated_memory()
 //
-// Bytes of the footprint that are not free: neither in free chunks nor in
-// the top chunk. Walks every chunk under the lock. 0 before the first
-// allocation.
+// The same figure as heap_malloc_stats().in_use_bytes: the chunks of the
+// blocks handed out and not freed, found by walking every chunk under the
+// lock. 0 before the first allocation.
 TARVIK_CONTAINER_DECL std::size_t heap_allocated_memory() noexcept;
+
+// heap_cached_memory()
+//
+// Chunk bytes of the freed blocks that wait in the threads' caches for
+// their threads' next allocations, after giving the calling thread's cache
+// back: the memory the allocator keeps for itself beyond the program's
+// blocks. 0 when no thread keeps a cache. Takes the lock when any does.
+// Never fails.
+TARVIK_CONTAINER_DECL std::size_t heap_cached_memory() noexcept;
 
 // heap_footprint()
 //

@@ -75,8 +75,10 @@ inline bool operator!=(const memory_resource& a, const memory_resource& b) noexc
 // new_delete_resource()
 //
 // The resource that allocates with the global operator new and frees with
-// operator delete. Alignments up to the operator's own guarantee cost
-// nothing; larger power-of-two alignments use the aligned operator forms.
+// operator delete. Every power-of-two alignment is honoured: up to
+// `max_align` through the plain operators, beyond it through their aligned
+// forms (the plain operator's own alignment differs between platforms: 8 on
+// 32-bit Windows). `deallocate` must be given the allocation's alignment.
 // Exhaustion throws `std::bad_alloc`. Equal only to itself. The same address
 // for the whole process; the object may be used from any thread and stays
 // usable until the process ends. Never throws.

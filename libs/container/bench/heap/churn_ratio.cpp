@@ -112,10 +112,10 @@ int main(int argc, char** argv) {
     // shared state under its lock.
     compare("small_churn", small, rounds);
     compare("small_churn_100_live", hot, rounds);
-    // A thread that has existed turns the per-thread front end on for the
-    // rest of the process: the same churns, now mostly served from this
+    // A second thread that allocates turns the per-thread front end on for
+    // the rest of the process: the same churns, now mostly served from this
     // thread's cache.
-    std::thread([] {}).join();
+    std::thread([] { tc::heap_free(tc::heap_malloc(1)); }).join();
     compare("small_churn_engaged", small, rounds);
     compare("small_churn_100_live_engaged", hot, rounds);
     return 0;

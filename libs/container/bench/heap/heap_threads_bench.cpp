@@ -36,12 +36,11 @@ namespace {
 
 using namespace heap_bench;
 
-// A thread that has existed turns the allocator's front end on for the rest
-// of the process (it stays off while a process has only ever had one
-// thread).
+// A second thread that allocates turns the allocator's front end on for
+// the rest of the process (it stays off while only one thread has used it).
 void engage_threads() {
     static const bool engaged = [] {
-        std::thread([] {}).join();
+        std::thread([] { tc::heap_free(tc::heap_malloc(1)); }).join();
         return true;
     }();
     (void)engaged;

@@ -226,7 +226,7 @@ namespace {
 [[gnu::noinline]] void* allocate_without_cache(std::size_t bytes) noexcept {
     using detail::g_state;
     detail::ensure_parameters();
-    if (platform::use_thread_caches()) return detail::cache_miss_allocate(bytes);
+    if (detail::front_end_engaged()) return detail::cache_miss_allocate(bytes);
     detail::state_lock hold(g_state);
     void* mem = detail::allocate_inline(g_state, bytes);
     if (mem == nullptr) [[unlikely]] {

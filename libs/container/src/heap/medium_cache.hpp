@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "core.hpp"
+#include "owned_counter.hpp"
 
 namespace tarvik::container::detail {
 
@@ -78,8 +79,8 @@ constexpr unsigned medium_class_below(std::size_t s) noexcept {
 // One thread's medium blocks, part of its thread_cache (zero-initialised).
 struct medium_lists {
     cached_block* lists[medium_class_count];
-    std::uint8_t counts[medium_class_count];
-    std::size_t bytes;  // chunk bytes of all blocks in the lists
+    owned_counter<std::uint8_t> counts[medium_class_count];
+    owned_counter<std::size_t> bytes;  // chunk bytes of all blocks in the lists
 };
 
 // Whether the medium cache is on (option_medium_cache_bytes non-zero).

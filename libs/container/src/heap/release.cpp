@@ -83,7 +83,10 @@ template <merge_mode mode>
 
 // Frees chunk p whose head word is `head`, after the checks every free makes.
 [[gnu::always_inline]] inline void free_chunk(malloc_state& m, chunk* p, std::size_t head) noexcept {
-    if (!ok_address(m, p)) heap_corrupted(check_invalid_pointer, payload_of(p));
+    // Before the first region there is no block at all, and no least
+    // address to hold a pointer against: whatever lies around a foreign
+    // pointer must not decide whether its free passes.
+    if (!ok_address(m, p) || m.least_address == nullptr) heap_corrupted(check_invalid_pointer, payload_of(p));
     if ((head & in_use_bits) == prev_in_use_bit) heap_corrupted(check_double_free, payload_of(p));
     merge_and_bin<merge_mode::free>(m, p, head & ~flag_bits);
 }
@@ -111,7 +114,7 @@ namespace {
 // saves no registers.
 [[gnu::noinline]] void free_without_cache(void* block) noexcept {
     using detail::g_state;
-    if (platform::use_thread_caches()) {
+    if (detail::front_end_engaged()) {
         if (block != nullptr) detail::cache_free(block);
         return;
     }

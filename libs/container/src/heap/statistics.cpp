@@ -16,17 +16,24 @@ using detail::g_state;
 
 namespace {
 
-// Bytes of the footprint held by free chunks and the top chunk (with its
-// reserve), found by walking each segment from its first chunk to the top
-// chunk, a fencepost or the segment's end. Runs under the state lock.
-std::size_t free_bytes(detail::malloc_state& m) noexcept {
+// Bytes of the footprint that the program does not hold: free chunks, the
+// top chunk with its reserve, and the end of every older segment, where the
+// heap keeps that segment's record in a chunk of its own closed by
+// fenceposts (40 / 80 bytes). Found by walking each segment from its first
+// chunk to the top chunk, its fenceposts or its end. Runs under the state
+// lock.
+std::size_t bytes_not_held(detail::malloc_state& m) noexcept {
     std::size_t sum = m.top_size + detail::top_reserve;
     for (detail::segment* sp = &m.first_segment; sp != nullptr; sp = sp->next) {
         char* end = sp->base + sp->size;
         auto* q = reinterpret_cast<detail::chunk*>(sp->base +
                                                    detail::align_offset(sp->base + detail::payload_offset));
-        while (detail::raw(q) >= sp->base && detail::raw(q) < end && q != m.top &&
-               q->head != detail::fencepost_head) {
+        while (detail::raw(q) >= sp->base && detail::raw(q) < end && q != m.top) {
+            if (q->head == detail::fencepost_head) {
+                // The record chunk right before the fenceposts, and they.
+                sum += detail::record_chunk_size + static_cast<std::size_t>(end - detail::raw(q));
+                break;
+            }
             if (!detail::is_this_in_use(q)) sum += detail::size_of(q);
             q = detail::next_chunk(q);
         }
@@ -42,12 +49,23 @@ malloc_stats heap_malloc_stats() noexcept {
     detail::state_lock hold(g_state);
     if (g_state.top == nullptr) return {0, 0, 0};
     const std::size_t footprint = g_state.footprint.load(std::memory_order_relaxed);
-    return {g_state.max_footprint, footprint, footprint - free_bytes(g_state)};
+    return {g_state.max_footprint, footprint, footprint - bytes_not_held(g_state) - detail::cached_bytes()};
 }
 
 std::size_t heap_in_use_memory() noexcept {
     detail::flush_thread_cache();
-    return detail::g_allocated_bytes.load(std::memory_order_relaxed);
+    // The counter includes what waits in the caches; a process without any
+    // cache reads it alone, without the lock.
+    if (!detail::any_thread_cache()) return detail::g_allocated_bytes.load(std::memory_order_relaxed);
+    detail::state_lock hold(g_state);
+    return detail::g_allocated_bytes.load(std::memory_order_relaxed) - detail::cached_bytes();
+}
+
+std::size_t heap_cached_memory() noexcept {
+    detail::flush_thread_cache();
+    if (!detail::any_thread_cache()) return 0;
+    detail::state_lock hold(g_state);
+    return detail::cached_bytes();
 }
 
 int heap_all_deallocated() noexcept { return heap_in_use_memory() == 0 ? 1 : 0; }
@@ -57,7 +75,7 @@ std::size_t heap_allocated_memory() noexcept {
     detail::flush_thread_cache();
     detail::state_lock hold(g_state);
     if (g_state.top == nullptr) return 0;
-    return g_state.footprint.load(std::memory_order_relaxed) - free_bytes(g_state);
+    return g_state.footprint.load(std::memory_order_relaxed) - bytes_not_held(g_state) - detail::cached_bytes();
 }
 
 std::size_t heap_footprint() noexcept {

@@ -2,6 +2,7 @@
 #include "thread_cache.hpp"
 
 #include <new>
+#include <utility>
 
 #include "../platform.hpp"
 #include "failure.hpp"
@@ -9,13 +10,37 @@
 
 namespace tarvik::container::detail {
 
-constinit const thread_cache g_cache_off = [] {
-    thread_cache off{};
-    for (unsigned k = 0; k < cache_class_count; ++k) off.counts[k] = cache_bounds[k];
-    return off;
-}();
+namespace {
+template <std::size_t... k>
+constexpr thread_cache full_and_empty(std::index_sequence<k...>) noexcept {
+    return thread_cache{{}, {cache_bounds[k]...}, {}, nullptr, nullptr};
+}
+}  // namespace
+
+constinit const thread_cache g_cache_off = full_and_empty(std::make_index_sequence<cache_class_count>{});
 
 namespace {
+
+// Every thread's cache, newest first. Changed under the state lock; read
+// without it only to ask whether there is any.
+std::atomic<thread_cache*> g_caches{nullptr};
+
+void register_cache(thread_cache* c) noexcept {
+    thread_cache* const first = g_caches.load(std::memory_order_relaxed);
+    c->previous_cache = nullptr;
+    c->next_cache = first;
+    if (first != nullptr) first->previous_cache = c;
+    g_caches.store(c, std::memory_order_relaxed);
+}
+
+void unregister_cache(thread_cache* c) noexcept {
+    if (c->previous_cache != nullptr) {
+        c->previous_cache->next_cache = c->next_cache;
+    } else {
+        g_caches.store(c->next_cache, std::memory_order_relaxed);
+    }
+    if (c->next_cache != nullptr) c->next_cache->previous_cache = c->previous_cache;
+}
 
 std::uintptr_t key_of(const thread_cache* c) noexcept { return cache_key_of(c); }
 
@@ -62,6 +87,7 @@ void release_thread_cache(void* value) noexcept {
     {
         state_lock hold(g_state);
         give_back_all(c);
+        unregister_cache(c);
     }
     platform::release_thread_storage(c);
 }
@@ -74,7 +100,13 @@ void release_thread_cache(void* value) noexcept {
     void* storage = platform::acquire_thread_storage(sizeof(thread_cache));
     if (storage == nullptr) return nullptr;
     auto* c = new (storage) thread_cache{};
+    {
+        state_lock hold(g_state);
+        register_cache(c);
+    }
     if (!platform::set_thread_slot(c, &release_thread_cache)) {
+        state_lock hold(g_state);
+        unregister_cache(c);
         platform::release_thread_storage(storage);
         return nullptr;
     }
@@ -163,6 +195,11 @@ void* cache_miss_allocate(std::size_t bytes) noexcept {
 }
 
 void cache_free(void* mem) noexcept {
+    // No block exists before the first region (the least address is set with
+    // it); a thread that has a cache has seen one, so only this slow path
+    // needs the check.
+    if (g_least_address.load(std::memory_order_relaxed) == nullptr)
+        heap_corrupted(check_invalid_pointer, mem);
     thread_cache* c = cache_of_this_thread();
     chunk* p = chunk_of(mem);
     const std::size_t head = load_head(p);
@@ -192,5 +229,17 @@ void flush_thread_cache() noexcept {
     state_lock hold(g_state);
     give_back_all(c);
 }
+
+std::size_t cached_bytes() noexcept {
+    std::size_t sum = 0;
+    for (const thread_cache* c = g_caches.load(std::memory_order_relaxed); c != nullptr; c = c->next_cache) {
+        // A chunk's size class is its size in alignment units.
+        for (unsigned k = 0; k < cache_class_count; ++k) sum += std::size_t{c->counts[k]} * k * chunk_alignment;
+        sum += c->medium.bytes;
+    }
+    return sum;
+}
+
+bool any_thread_cache() noexcept { return g_caches.load(std::memory_order_relaxed) != nullptr; }
 
 }  // namespace tarvik::container::detail

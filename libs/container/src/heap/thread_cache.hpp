@@ -18,6 +18,7 @@
 #include "../platform.hpp"
 #include "core.hpp"
 #include "medium_cache.hpp"
+#include "owned_counter.hpp"
 // The layer's inline thread_slot(), from its directory on the include path.
 #include "thread_slot.hpp"
 
@@ -57,10 +58,15 @@ static_assert(sizeof(cached_block) <= min_chunk_size - chunk_overhead, "the link
 
 // A thread's cache, in storage of its own from the platform layer (no
 // allocation, and nothing of the heap's figures), zero-filled when set up.
+// Only its thread touches the lists; the counts are read by the statistics
+// of any thread, through the list of all caches.
 struct thread_cache {
     cached_block* lists[cache_class_count];
-    std::uint16_t counts[cache_class_count];
+    owned_counter<std::uint16_t> counts[cache_class_count];
     medium_lists medium;  // medium blocks, when that cache is on
+    // Neighbours in the list of every thread's cache (state lock).
+    thread_cache* next_cache;
+    thread_cache* previous_cache;
 };
 static_assert(sizeof(thread_cache) <= platform::max_thread_storage);
 
@@ -70,6 +76,14 @@ static_assert(sizeof(thread_cache) <= platform::max_thread_storage);
 // find nothing in it and put nothing into it (they only read it) and go on
 // to the slow paths, which tell it apart and use the core.
 extern const thread_cache g_cache_off;
+
+// Whether a thread without a cache should set one up now: the process has
+// come to use the allocator from more than one thread (see
+// platform::use_thread_caches) and option_thread_caches has not turned the
+// front end off.
+inline bool front_end_engaged() noexcept {
+    return !g_parameters.thread_caches_off.load(std::memory_order_relaxed) && platform::use_thread_caches();
+}
 
 // The calling thread's cache as the fast paths of allocation and freeing
 // see it: null before the thread's first use, else its cache or
@@ -134,6 +148,15 @@ void cache_free(void* mem) noexcept;
 
 // Gives every chunk in the calling thread's cache back to the core.
 void flush_thread_cache() noexcept;
+
+// Chunk bytes of the blocks that wait in every thread's cache (state lock
+// held): to the core they are in use, but no caller holds them. Exact while
+// the other threads do not allocate or free; else a value each cache had a
+// moment ago.
+std::size_t cached_bytes() noexcept;
+
+// Whether any thread has a cache; needs no lock.
+bool any_thread_cache() noexcept;
 
 }  // namespace tarvik::container::detail
 

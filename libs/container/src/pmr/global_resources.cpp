@@ -15,17 +15,21 @@ namespace {
 
 class new_delete_resource_imp final : public memory_resource {
 protected:
-    // Alignments the plain operator already meets go through it; larger ones
-    // need the aligned form, or the caller would get memory that breaks the
-    // alignment it asked for.
+    // Up to max_align the plain operator serves, as it always has. Beyond
+    // that the aligned form is used, even where the compiler's promise
+    // (__STDCPP_DEFAULT_NEW_ALIGNMENT__, 16) would suggest the plain one
+    // suffices: on 32-bit Windows the plain operator ends in the C run-time's
+    // malloc, which aligns to 8 only. The aligned form is the run-time's own
+    // aligned allocation there, so no request costs more than it asks for.
+    // deallocate must see the same alignment to pick the matching form.
+    static bool needs_aligned_form(std::size_t alignment) noexcept { return alignment > max_align; }
+
     void* do_allocate(std::size_t bytes, std::size_t alignment) override {
-        if (alignment > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
-            return ::operator new[](bytes, std::align_val_t{alignment});
-        }
+        if (needs_aligned_form(alignment)) return ::operator new[](bytes, std::align_val_t{alignment});
         return ::operator new[](bytes);
     }
     void do_deallocate(void* p, std::size_t, std::size_t alignment) override {
-        if (alignment > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+        if (needs_aligned_form(alignment)) {
             ::operator delete[](p, std::align_val_t{alignment});
         } else {
             ::operator delete[](p);

@@ -78,6 +78,9 @@ int heap_mallopt(int parameter, int value) noexcept {
         case option_medium_cache_bytes:
             g_parameters.medium_cache_bytes = size;
             return 1;
+        case option_thread_caches:
+            g_parameters.thread_caches_off.store(value == 0, std::memory_order_relaxed);
+            return 1;
         default:
             return 0;
     }

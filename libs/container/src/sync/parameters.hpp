@@ -31,6 +31,8 @@ struct parameters {
     // Bytes of medium blocks each thread's cache may keep (see
     // heap/medium_cache.hpp); 0 keeps them out of the caches.
     std::size_t medium_cache_bytes;
+    // Set by option_thread_caches 0: no thread sets up a cache from then on.
+    std::atomic<bool> thread_caches_off;
 };
 
 // Both start zeroed when the library is loaded (constant initialisation).

@@ -33,10 +33,11 @@ bool process_is_single_threaded() noexcept { return false; }
 namespace tarvik::container::platform {
 
 namespace {
-// Set once a thread other than the first one has been seen: a thread-attach
-// notification (a thread that started while the library was loaded), or a
-// second thread calling use_thread_caches (one that already ran when the
-// library was loaded).
+// Set once a second thread has used the allocator. Thread-attach
+// notifications do not count: the system starts threads of its own in every
+// process (the loader's workers, Wine's service threads), which never call
+// the allocator, so a program that runs one thread keeps the exact
+// placement of a single-threaded heap.
 std::atomic<bool> g_second_thread_seen{false};
 std::atomic<DWORD> g_first_thread{0};
 }  // namespace
@@ -83,14 +84,12 @@ std::uint32_t thread_slot_index() noexcept {
     return index;
 }
 
-// The thread-exit notification of this module: the system sends it to every
+// The thread-detach notification of this module: the system sends it to every
 // module as a thread ends, after the threads library has run the thread's
 // clean-up (thread_local destructors included), and while its slots are
 // still readable.
 void NTAPI on_thread_event(PVOID, DWORD reason, PVOID) {
-    if (reason == DLL_THREAD_ATTACH) {
-        g_second_thread_seen.store(true, std::memory_order_relaxed);
-    } else if (reason == DLL_THREAD_DETACH) {
+    if (reason == DLL_THREAD_DETACH) {
         void* const value = thread_slot();
         if (value == nullptr) return;
         if (thread_exit_callback callback = g_exit_callback.load(std::memory_order_acquire)) callback(value);

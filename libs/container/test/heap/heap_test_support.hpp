@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "../../src/heap/heap_walk.hpp"
 
@@ -63,6 +64,13 @@ constexpr std::size_t chunk_for(std::size_t n) {
         if (r.request == n) return is_i386 ? r.i386 : r.x86_64;
     }
     return 0;
+}
+
+// Turns the per-thread front end on for the rest of the process: a second
+// thread uses the allocator (on Linux a thread merely existing is enough,
+// on Windows it has to allocate).
+inline void engage_front_end() {
+    std::thread([] { tc::heap_free(tc::heap_malloc(1)); }).join();
 }
 
 inline ::testing::AssertionResult heap_is_valid() {

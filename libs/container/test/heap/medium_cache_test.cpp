@@ -14,13 +14,13 @@ using namespace heap_test;
 
 std::size_t walked_in_use() { return tarvik::container::detail::walk_heap().in_use_bytes; }
 
-// Engages the caches (a second thread has existed) and turns the medium
+// Engages the caches (a second thread has used the allocator) and turns the medium
 // cache on with `budget` bytes for the test's length. Afterwards the option
 // is off again and the calling thread's cache is given back.
 class MediumCache : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::thread([] {}).join();
+        engage_front_end();
         base_ = tc::heap_in_use_memory();  // gives this thread's cache back
         base_walk_ = walked_in_use();
         if (!tarvik::container::platform::use_thread_caches()) {
@@ -116,7 +116,7 @@ TEST_F(MediumCache, TrimGivesTheCallingThreadsBlocksBack) {
 }
 
 TEST(MediumCacheOff, MediumRequestsKeepTheirExactChunk) {
-    std::thread([] {}).join();
+    engage_front_end();
     ASSERT_EQ(tc::heap_mallopt(tc::option_medium_cache_bytes, 0), 1);
     void* p = tc::heap_malloc(100000);
     EXPECT_EQ(tc::heap_chunksize(p), chunk_for(100000));

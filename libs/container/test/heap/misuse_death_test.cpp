@@ -1,6 +1,7 @@
 // Misuse that the allocator's consistency checks catch ends the process with
 // abort(), after one line on standard error that names the check and the
 // address.
+#include <string>
 #include <thread>
 
 #include "heap_test_support.hpp"
@@ -30,12 +31,12 @@ TEST_F(HeapMisuseDeathTest, DoubleFreeAborts) {
         aborted, "tarvik heap: double free or corruption \\(address 0x\\w+\\)");
 }
 
-// Once a second thread has existed, a freed small block waits in the
+// Once a second thread has used the allocator, a freed small block waits in the
 // thread's cache; freeing it again is caught there.
 TEST_F(HeapMisuseDeathTest, DoubleFreeIntoTheThreadCacheAborts) {
     EXPECT_EXIT(
         {
-            std::thread([] {}).join();
+            engage_front_end();
             void* a = tc::heap_malloc(100);
             tc::heap_free(a);
             tc::heap_free(a);
@@ -48,7 +49,7 @@ TEST_F(HeapMisuseDeathTest, DoubleFreeIntoTheThreadCacheAborts) {
 TEST_F(HeapMisuseDeathTest, DoubleFreeIntoTheMediumCacheAborts) {
     EXPECT_EXIT(
         {
-            std::thread([] {}).join();
+            engage_front_end();
             tc::heap_mallopt(tc::option_medium_cache_bytes, 1 << 20);
             void* a = tc::heap_malloc(3000);
             tc::heap_free(a);
@@ -72,6 +73,35 @@ TEST_F(HeapMisuseDeathTest, PointerBelowTheHeapAborts) {
             tc::heap_free(&g_foreign[2]);
         },
         aborted, "tarvik heap: invalid pointer \\(address 0x\\w+\\)");
+}
+
+// Block-shaped records that no allocator handed out: a chunk in use whose
+// neighbour reads as nothing, and one whose neighbour reads as a chunk in
+// use too, so that no neighbour check can object to freeing it.
+constexpr std::size_t in_use_and_prev = 3;
+alignas(16) std::size_t g_plausible[16] = {0, 8 * sizeof(std::size_t) | in_use_and_prev, 0, 0, 0, 0, 0, 0,
+                                           0, 4 * sizeof(std::size_t) | in_use_and_prev, 0, 0, 0, 0, 0, 0};
+
+// Before the first allocation the heap holds no block at all: freeing any
+// pointer ends the process as a foreign pointer does, whatever lies around
+// it, and also on the path a thread with its own cache would take.
+TEST_F(HeapMisuseDeathTest, ForeignPointerBeforeTheFirstAllocationAborts) {
+    struct record {
+        const char* name;
+        std::size_t* words;
+    };
+    for (const record& r : {record{"lone", g_foreign}, record{"plausible neighbour", g_plausible}}) {
+        for (bool other_thread_first : {false, true}) {
+            SCOPED_TRACE(std::string(r.name) + (other_thread_first ? ", after another thread ran" : ""));
+            EXPECT_EXIT(
+                {
+                    if (other_thread_first) std::thread([] {}).join();
+                    tc::heap_free(&r.words[2]);
+                    std::_Exit(0);
+                },
+                aborted, "tarvik heap: invalid pointer \\(address 0x\\w+\\)");
+        }
+    }
 }
 
 TEST_F(HeapMisuseDeathTest, CorruptedNeighbourHeaderAborts) {

@@ -1,6 +1,8 @@
 // Statistics, usage queries and caller locks.
 #include <thread>
 
+#include "address_space.hpp"
+#include "big_regions.hpp"
 #include "heap_test_support.hpp"
 
 namespace {
@@ -51,6 +53,32 @@ TEST(Statistics, FreeChunksAreNotInUse) {
         EXPECT_EQ(both - tc::heap_allocated_memory(), tc::heap_chunksize(b));
         EXPECT_EQ(tc::heap_malloc_stats().in_use_bytes, tc::heap_allocated_memory());
         tc::heap_free(b);
+    });
+}
+
+// A heap of two segments (the second one could not join the first): the
+// older segment's record, kept at its end, is the heap's own and counts as
+// held by no one, so a program that freed everything reads 0 in use.
+TEST(Statistics, SegmentRecordsAreNotInUse) {
+    HEAP_TEST_IN_FRESH_HEAP({
+        use_big_regions();
+        ASSERT_EQ(tc::heap_mallopt(tc::option_trim_threshold, -1), 1);  // both segments stay
+        void* first = tc::heap_malloc(16);
+        const region_fence fence(region_of_first_block(first), big_unit);
+        void* second = tc::heap_malloc(request_for_units(2));  // too big for the first region's top
+        ASSERT_NE(second, nullptr);
+        if (tarvik::container::detail::walk_heap().segments != 2) GTEST_SKIP() << "the system joined the regions";
+        const tc::malloc_stats held = tc::heap_malloc_stats();
+        EXPECT_EQ(held.in_use_bytes, tc::heap_chunksize(first) + tc::heap_chunksize(second));
+        EXPECT_EQ(tc::heap_allocated_memory(), held.in_use_bytes);
+        tc::heap_free(second);
+        tc::heap_free(first);
+        const tc::malloc_stats freed = tc::heap_malloc_stats();
+        EXPECT_EQ(freed.in_use_bytes, 0u);
+        EXPECT_EQ(tc::heap_allocated_memory(), 0u);
+        EXPECT_EQ(tc::heap_in_use_memory(), 0u);
+        EXPECT_EQ(freed.system_bytes, 3 * big_unit) << "both segments are still there";
+        EXPECT_EQ(tarvik::container::detail::walk_heap().segments, 2u);
     });
 }
 

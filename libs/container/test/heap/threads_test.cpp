@@ -181,7 +181,7 @@ TEST(HeapThreads, RoundsWithMediumBlocksCachedLeaveAnExactHeap) {
 // cache; the statistics and trimming give the cache back first, so a
 // quiescent program reads exact figures.
 TEST(HeapThreads, StatisticsAndTrimGiveTheCallingThreadsCacheBack) {
-    std::thread([] {}).join();
+    engage_front_end();
     tc::heap_free(tc::heap_malloc(8));  // this thread's cache is set up from here on
     const std::size_t base = tc::heap_in_use_memory();
     const std::size_t base_walk = tarvik::container::detail::walk_heap().in_use_bytes;
@@ -208,7 +208,7 @@ TEST(HeapThreads, StatisticsAndTrimGiveTheCallingThreadsCacheBack) {
 // it freed (its own and one from another thread) are all free again
 // afterwards, to the byte.
 TEST(HeapThreads, ThreadEndGivesItsCacheBack) {
-    std::thread([] {}).join();  // the front end is on from here
+    engage_front_end();  // the front end is on from here
     const std::size_t base = tc::heap_in_use_memory();
     const std::size_t base_walk = tarvik::container::detail::walk_heap().in_use_bytes;
     void* from_here = tc::heap_malloc(48);
@@ -221,6 +221,77 @@ TEST(HeapThreads, ThreadEndGivesItsCacheBack) {
     EXPECT_EQ(tc::heap_in_use_memory(), base);
     EXPECT_EQ(tarvik::container::detail::walk_heap().in_use_bytes, base_walk);
     EXPECT_TRUE(heap_is_valid());
+}
+
+}  // namespace
+
+namespace {
+
+// With the front end off, a second thread changes nothing: blocks follow
+// each other as in a single-threaded program, and only what the program
+// holds is in use. With it on, the first block of this thread carves a run
+// for its cache, and the second block comes from the far end of that run.
+TEST(HeapThreads, FrontEndOffKeepsTheSingleThreadedPlacement) {
+    for (bool off : {true, false}) {
+        SCOPED_TRACE(off ? "front end off" : "front end on");
+        HEAP_TEST_IN_FRESH_HEAP({
+            if (off) {
+                ASSERT_EQ(tc::heap_mallopt(tc::option_thread_caches, 0), 1);
+            }
+            engage_front_end();
+            auto* a = static_cast<char*>(tc::heap_malloc(100));
+            auto* b = static_cast<char*>(tc::heap_malloc(100));
+            const std::size_t walked = tarvik::container::detail::walk_heap().in_use_bytes;
+            if (off) {
+                EXPECT_EQ(b - a, static_cast<std::ptrdiff_t>(chunk_for(100)));
+                EXPECT_EQ(walked, 2 * chunk_for(100));
+            } else {
+                EXPECT_GT(b - a, static_cast<std::ptrdiff_t>(chunk_for(100)));
+                EXPECT_GT(walked, 2 * chunk_for(100));
+            }
+            tc::heap_free(a);
+            tc::heap_free(b);
+            EXPECT_EQ(tc::heap_in_use_memory(), 0u);
+            EXPECT_TRUE(heap_is_valid());
+        });
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The blocks another thread freed into its cache are the allocator's, not
+// the program's: the program's figures read 0 once it freed everything, and
+// the cached bytes, reported apart, go to 0 when that thread ends.
+TEST(HeapThreads, CachedBlocksAreReportedApartFromWhatTheProgramHolds) {
+    HEAP_TEST_IN_FRESH_HEAP({
+        engage_front_end();
+        EXPECT_EQ(tc::heap_cached_memory(), 0u) << "the engaging thread has ended";
+        std::atomic<int> stage{0};
+        std::thread keeper([&] {
+            std::vector<void*> blocks;
+            for (int i = 0; i < 50; ++i) blocks.push_back(tc::heap_malloc(100));
+            for (void* p : blocks) tc::heap_free(p);
+            stage.store(1);
+            while (stage.load() != 2) std::this_thread::yield();
+        });
+        while (stage.load() != 1) std::this_thread::yield();
+        tc::heap_free(tc::heap_malloc(24));  // into this thread's cache
+        const std::size_t cached = tc::heap_cached_memory();
+        EXPECT_GE(cached, 50 * chunk_for(100)) << "the 50 blocks wait in the other thread's cache";
+        EXPECT_EQ(tc::heap_in_use_memory(), 0u);
+        EXPECT_EQ(tc::heap_all_deallocated(), 1);
+        EXPECT_EQ(tc::heap_malloc_stats().in_use_bytes, 0u);
+        EXPECT_EQ(tc::heap_allocated_memory(), 0u);
+        // To the heap itself the cached blocks are in use.
+        EXPECT_EQ(tarvik::container::detail::walk_heap().in_use_bytes, cached);
+        stage.store(2);
+        keeper.join();
+        EXPECT_EQ(tc::heap_cached_memory(), 0u);
+        EXPECT_EQ(tarvik::container::detail::walk_heap().in_use_bytes, 0u);
+        EXPECT_TRUE(heap_is_valid());
+    });
 }
 
 }  // namespace

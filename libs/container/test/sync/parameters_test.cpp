@@ -61,7 +61,9 @@ TEST(Mallopt, AcceptsOnlyKnownParametersAndValidGranularities) {
         {tc::option_rising_direct_threshold, 0, 1},
         {tc::option_medium_cache_bytes, 1 << 20, 1},
         {tc::option_medium_cache_bytes, 0, 1},  // off again, as by default
-        {-6, 1, 0},
+        {tc::option_thread_caches, 0, 1},
+        {tc::option_thread_caches, 1, 1},  // on again, as by default
+        {-7, 1, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tc::heap_mallopt(c.parameter, c.value), c.expected)

@@ -13,10 +13,6 @@ namespace {
 
 using namespace heap_test;
 
-void engage_front_end() {
-    std::thread([] {}).join();
-}
-
 template <typename F>
 DWORD WINAPI run_body(LPVOID body) {
     (*static_cast<F*>(body))();

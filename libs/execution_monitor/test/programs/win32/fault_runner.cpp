@@ -144,6 +144,27 @@ int fault_in_context(context_stack& stack, int (*fault)()) {
     return 0;  // not reached: the fault ends the run
 }
 
+// A thousand monitored runs of the repeated fault kinds, each made a body by
+// `body_of`; the process state is checked after every run. Returns the exit
+// status.
+template <class BodyOf>
+int thousand_faults(tarvik::execution_monitor& monitor, process_state const& before, BodyOf body_of) {
+    int reported = 0;
+    for (int i = 0; i < 1000; ++i) {
+        try {
+            monitor.execute(body_of(repeated_kinds[i % 4]));
+        } catch (tarvik::execution_exception const&) {
+            ++reported;
+        }
+        if (std::string const d = process_state::now().difference(before); !d.empty()) {
+            std::printf("%s differs after run %d\n", d.c_str(), i);
+            return 1;
+        }
+    }
+    std::printf("%d faults reported\n", reported);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,19 +207,8 @@ int main(int argc, char** argv) {
         run(monitor, &divide_float_by_zero);  // not trapped: 1/0 is infinity
         run(monitor, [] { return 3; });
     } else if (scenario == "repeat") {
-        int reported = 0;
-        for (int i = 0; i < 1000; ++i) {
-            try {
-                monitor.execute(repeated_kinds[i % 4]);
-            } catch (tarvik::execution_exception const&) {
-                ++reported;
-            }
-            if (std::string const d = process_state::now().difference(before); !d.empty()) {
-                std::printf("%s differs after run %d\n", d.c_str(), i);
-                return 1;
-            }
-        }
-        std::printf("%d faults reported\n", reported);
+        if (int const status = thousand_faults(monitor, before, [](int (*fault)()) { return fault; }))
+            return status;
     } else if (scenario == "shallow") {
         // Bodies with next to no frame of their own, optimised: the fault
         // happens right below the guarded call.
@@ -222,20 +232,10 @@ int main(int argc, char** argv) {
         run(monitor, &faults::overflow_stack);  // on the thread's own stack
     } else if (scenario == "context_repeat") {
         context_stack stack(64 * 1024);
-        int reported = 0;
-        for (int i = 0; i < 1000; ++i) {
-            int (*const fault)() = repeated_kinds[i % 4];
-            try {
-                monitor.execute([&stack, fault] { return fault_in_context(stack, fault); });
-            } catch (tarvik::execution_exception const&) {
-                ++reported;
-            }
-            if (std::string const d = process_state::now().difference(before); !d.empty()) {
-                std::printf("%s differs after run %d\n", d.c_str(), i);
-                return 1;
-            }
-        }
-        std::printf("%d faults reported\n", reported);
+        auto const in_context = [&stack](int (*fault)()) {
+            return [&stack, fault] { return fault_in_context(stack, fault); };
+        };
+        if (int const status = thousand_faults(monitor, before, in_context)) return status;
     } else if (scenario == "threads") {
         // Runs on several threads at once, each with its own monitor: every
         // fault is reported on its own thread with its own kind.

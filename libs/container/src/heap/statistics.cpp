@@ -75,7 +75,8 @@ std::size_t heap_allocated_memory() noexcept {
     detail::flush_thread_cache();
     detail::state_lock hold(g_state);
     if (g_state.top == nullptr) return 0;
-    return g_state.footprint.load(std::memory_order_relaxed) - bytes_not_held(g_state) - detail::cached_bytes();
+    return g_state.footprint.load(std::memory_order_relaxed) - bytes_not_held(g_state) -
+           detail::cached_bytes();
 }
 
 std::size_t heap_footprint() noexcept {

@@ -234,7 +234,8 @@ std::size_t cached_bytes() noexcept {
     std::size_t sum = 0;
     for (const thread_cache* c = g_caches.load(std::memory_order_relaxed); c != nullptr; c = c->next_cache) {
         // A chunk's size class is its size in alignment units.
-        for (unsigned k = 0; k < cache_class_count; ++k) sum += std::size_t{c->counts[k]} * k * chunk_alignment;
+        for (unsigned k = 0; k < cache_class_count; ++k)
+            sum += std::size_t{c->counts[k]} * k * chunk_alignment;
         sum += c->medium.bytes;
     }
     return sum;

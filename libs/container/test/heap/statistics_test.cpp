@@ -67,7 +67,8 @@ TEST(Statistics, SegmentRecordsAreNotInUse) {
         const region_fence fence(region_of_first_block(first), big_unit);
         void* second = tc::heap_malloc(request_for_units(2));  // too big for the first region's top
         ASSERT_NE(second, nullptr);
-        if (tarvik::container::detail::walk_heap().segments != 2) GTEST_SKIP() << "the system joined the regions";
+        if (tarvik::container::detail::walk_heap().segments != 2)
+            GTEST_SKIP() << "the system joined the regions";
         const tc::malloc_stats held = tc::heap_malloc_stats();
         EXPECT_EQ(held.in_use_bytes, tc::heap_chunksize(first) + tc::heap_chunksize(second));
         EXPECT_EQ(tc::heap_allocated_memory(), held.in_use_bytes);

@@ -52,7 +52,8 @@ void allocate_and_give_back(pmr::memory_resource& r, std::size_t alignment) {
     for (const held& h : live) {
         for (std::size_t i = 0; i < h.bytes; ++i) {
             if (h.p[i] != h.mark) {
-                ADD_FAILURE() << "block of " << h.bytes << " aligned to " << h.alignment << " overwritten at " << i;
+                ADD_FAILURE() << "block of " << h.bytes << " aligned to " << h.alignment << " overwritten at "
+                              << i;
                 break;
             }
         }
@@ -130,9 +131,9 @@ TYPED_TEST(PoolAlignment, SmallAlignmentsAreServedByThePoolsAlike) {
     // The pool array (ten or nine records), then one chunk per request that
     // found its pool empty, none of them oversized.
     const std::vector<std::size_t> expected =
-        sizeof(void*) == 4 ? std::vector<std::size_t>{120, 8 + 8, 32 + 8, 2 * 32 + 8, 128 + 8, 4096 + 8, 64 + 8}
-                           : std::vector<std::size_t>{216, 16 + 16, 32 + 16, 2 * 32 + 16, 128 + 16,
-                                                      4096 + 16, 64 + 16};
+        sizeof(void*) == 4
+            ? std::vector<std::size_t>{120, 8 + 8, 32 + 8, 2 * 32 + 8, 128 + 8, 4096 + 8, 64 + 8}
+            : std::vector<std::size_t>{216, 16 + 16, 32 + 16, 2 * 32 + 16, 128 + 16, 4096 + 16, 64 + 16};
     EXPECT_EQ(requests.front(), expected);
 }
 

@@ -131,7 +131,8 @@ public:
                 ++it;
             }
         }
-        ::SymLoadModuleEx(process_, nullptr, module.path.c_str(), nullptr, module.base, module.size, nullptr, 0);
+        ::SymLoadModuleEx(process_, nullptr, module.path.c_str(), nullptr, module.base, module.size, nullptr,
+                          0);
         // Kept also when the load failed: the module is then not tried
         // again, and lookups in it find nothing, as they would at once.
         modules_.push_back(module);

@@ -1,6 +1,8 @@
 // The exponential, logarithm, power, e^x - 1 (for |x| > 1/2), and the sine
 // and cosine for |x| <= pi/2, that the algorithms build on: the C library's
-// for float and double, and for long double the platform layer's choice.
+// for float and double; for long double the platform layer's choice of the
+// first four, and the library's own sine and cosine on every platform (the
+// Windows C run-time's are the x87 instructions, whose low bits vary).
 // long_double_runtime.hpp comes from the platform's folder (src/posix or
 // src/win32, on the include path of the long double library's build).
 #ifndef TARVIK_MATH_SRC_RUNTIME_FUNCTIONS_HPP
@@ -10,6 +12,7 @@
 #include <type_traits>
 
 #include "long_double_runtime.hpp"
+#include "sin_cos_long_double.hpp"
 
 namespace tarvik::math::detail {
 
@@ -53,7 +56,7 @@ T exp_minus_one_beyond_half(T x) noexcept {
 template <class T>
 T sin_of(T x) noexcept {
     if constexpr (std::is_same_v<T, long double>) {
-        return long_double_runtime::sin(x);
+        return own::sin(x);
     } else {
         return std::sin(x);
     }
@@ -62,7 +65,7 @@ T sin_of(T x) noexcept {
 template <class T>
 T cos_of(T x) noexcept {
     if constexpr (std::is_same_v<T, long double>) {
-        return long_double_runtime::cos(x);
+        return own::cos(x);
     } else {
         return std::cos(x);
     }

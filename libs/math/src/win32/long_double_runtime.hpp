@@ -4,11 +4,9 @@
 // The C run-time's long double pow is tens to thousands of ulps off where
 // the exponent is large, and its exp has no subnormal results: the library
 // uses its own exponential, logarithm and power (exp_log_long_double.hpp),
-// carried in twice the precision. Its sine and cosine are the x87 unit's
-// fsin and fcos instructions, whose low bits are the processor's (an
-// emulated x87 may compute them in double precision): the library uses its
-// own (sin_cos_long_double.hpp), plain arithmetic. The exact helpers (floor,
-// frexp, ldexp, sqrt) stay.
+// carried in twice the precision. Its exact helpers (floor, frexp, ldexp,
+// sqrt) are accurate and stay. (Its sine and cosine, the x87 instructions,
+// are not used: see runtime_functions.hpp.)
 //
 // Windows may start a thread with the x87 unit at 53-bit precision, where
 // every long double operation rounds to a double's significand: the
@@ -21,16 +19,12 @@
 #include <cmath>
 
 #include "../exp_log_long_double.hpp"
-#include "../sin_cos_long_double.hpp"
 
 namespace tarvik::math::detail::long_double_runtime {
 
 inline long double exp(long double x) noexcept { return own::exp(x); }
 inline long double log(long double x) noexcept { return own::log(x); }
 inline long double pow(long double x, long double y) noexcept { return own::pow(x, y); }
-// |x| <= pi/2.
-inline long double sin(long double x) noexcept { return own::sin(x); }
-inline long double cos(long double x) noexcept { return own::cos(x); }
 // e^x - 1 for |x| > 1/2: rounded once where e^x keeps the pair's bits
 // through the subtraction; beyond, 1 is below e^x's last bit or e^x below
 // 1's, and the plain difference is as good.

@@ -24,12 +24,14 @@ TEST(CpuTimer, MeasuresWallAndCpuTime) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     t.stop();
     cpu_times e = t.elapsed();
-    // The spin reads a thread clock that may step in ticks, of 10 ms on Linux
-    // and up to 15.625 ms on Windows, so it can end up to one tick early.
+    // CPU clocks step in ticks, of 10 ms on Linux and up to 15.625 ms on
+    // Windows. The spin reads such a clock, so it can end one tick early; user
+    // and system time are each sampled twice, so their sum can read up to two
+    // ticks more than the CPU that was really spent.
     constexpr std::int64_t longest_tick = 15625000;
     EXPECT_GE(e.wall, 50 * ms - longest_tick);
     EXPECT_GT(e.user + e.system, 5 * ms);
-    EXPECT_LT(e.user + e.system, e.wall + 10 * ms);  // one busy thread
+    EXPECT_LT(e.user + e.system, e.wall + 2 * longest_tick);  // one busy thread
     EXPECT_EQ(e.user % 100, 0);
 }
 

@@ -20,6 +20,8 @@ namespace {
 
 constexpr unsigned long no_time_limit = INFINITE;
 
+// Runs the lookup afresh; a test calls it through ASSERT_NO_FATAL_FAILURE so
+// that a failed lookup ends the test before a null pointer is called.
 void bind() {
     reset_wait_functions();
     ad::initialize_wait_functions();
@@ -29,6 +31,9 @@ void bind() {
     ASSERT_NE(ad::wake_by_address_all, nullptr);
 }
 
+// Long enough that only a lost wake makes a sleeper wait this long.
+constexpr unsigned long lost_wake_limit_ms = 10000;
+
 void* exported(const char* name) {
     HMODULE module = GetModuleHandleW(L"api-ms-win-core-synch-l1-2-0.dll");
     return module ? reinterpret_cast<void*>(GetProcAddress(module, name)) : nullptr;
@@ -37,14 +42,14 @@ void* exported(const char* name) {
 }  // namespace
 
 TEST(WaitOnAddress, ThePointersAreTheExportsOfTheSynchronisationModule) {
-    bind();
+    ASSERT_NO_FATAL_FAILURE(bind());
     EXPECT_EQ(reinterpret_cast<void*>(ad::wait_on_address), exported("WaitOnAddress"));
     EXPECT_EQ(reinterpret_cast<void*>(ad::wake_by_address_single), exported("WakeByAddressSingle"));
     EXPECT_EQ(reinterpret_cast<void*>(ad::wake_by_address_all), exported("WakeByAddressAll"));
 }
 
 TEST(WaitOnAddress, ADifferentValueReturnsAtOnceAndAnEqualOneTimesOut) {
-    bind();
+    ASSERT_NO_FATAL_FAILURE(bind());
     // Every width the system waits on, through the library's pointer: the
     // calling convention and the size argument must match the system's.
     std::uint8_t b = 1, b_other = 2;
@@ -66,23 +71,31 @@ TEST(WaitOnAddress, ADifferentValueReturnsAtOnceAndAnEqualOneTimesOut) {
 }
 
 TEST(WaitOnAddress, ASleeperIsWokenByASingleWakeOnItsAddress) {
-    bind();
+    ASSERT_NO_FATAL_FAILURE(bind());
     std::atomic<std::uint32_t> value{0};
     std::atomic<bool> asleep{false};
+    bool timed_out = false;
+    std::uint32_t seen_at_wake = 0;
     std::thread sleeper([&] {
         std::uint32_t seen = 0;
         asleep = true;
-        while (value.load() == seen) ad::wait_on_address(&value, &seen, sizeof seen, no_time_limit);
+        // A bounded wait, so that a lost wake fails the test instead of
+        // hanging it.
+        while (value.load() == seen && !timed_out)
+            timed_out = ad::wait_on_address(&value, &seen, sizeof seen, lost_wake_limit_ms) == 0;
+        seen_at_wake = value.load();
     });
     while (!asleep) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     value.store(1);
     ad::wake_by_address_single(&value);
     sleeper.join();
+    EXPECT_FALSE(timed_out) << "the wake did not reach the sleeper";
+    EXPECT_EQ(seen_at_wake, 1u);
 }
 
 TEST(WaitOnAddress, AWakeAllReleasesEverySleeperAndSparesOtherAddresses) {
-    bind();
+    ASSERT_NO_FATAL_FAILURE(bind());
     std::atomic<std::uint32_t> value{0}, other{0};
     std::atomic<int> woken{0}, other_woken{0};
     constexpr int sleepers = 4;

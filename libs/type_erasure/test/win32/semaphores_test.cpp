@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "../../src/win32/semaphore_pair.hpp"
@@ -14,6 +15,9 @@ namespace platform = tarvik::type_erasure::detail::platform;
 using platform::semaphore;
 
 namespace {
+
+// The largest count each semaphore of the pair is created with.
+constexpr std::uint32_t maximum_count = 0x7FFFFFFF;
 
 struct PairFixture : ::testing::Test {
     platform::semaphore_pair* pair = nullptr;
@@ -29,12 +33,10 @@ struct PairFixture : ::testing::Test {
 }  // namespace
 
 TEST_F(PairFixture, AReleasePastTheMaximumFailsWithTooManyPostsAndChangesNothing) {
-    ASSERT_EQ(platform::semaphore_max, 0x7FFFFFFFu);
-    EXPECT_EQ(platform::release_semaphore(pair, semaphore::wake, platform::semaphore_max - 1), 0);
+    EXPECT_EQ(platform::release_semaphore(pair, semaphore::wake, maximum_count - 1), 0);
     EXPECT_EQ(platform::release_semaphore(pair, semaphore::wake, 2), ERROR_TOO_MANY_POSTS);
     EXPECT_EQ(platform::release_semaphore(pair, semaphore::wake, 1), 0) << "the failed release added nothing";
     EXPECT_EQ(platform::release_semaphore(pair, semaphore::wake, 1), ERROR_TOO_MANY_POSTS);
-    EXPECT_EQ(ERROR_TOO_MANY_POSTS, 298);
     EXPECT_EQ(platform::release_semaphore(pair, semaphore::writer, 1), 0)
         << "the other semaphore has its own count";
 }

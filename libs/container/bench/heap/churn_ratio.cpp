@@ -8,12 +8,12 @@
 //   container_heap_churn_ratio [rounds]
 #include <tarvik/container/heap.hpp>
 
+#include "churn_workload.hpp"
+
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -21,35 +21,10 @@ namespace tc = tarvik::container;
 
 namespace {
 
-struct heap_allocator {
-    static void* allocate(std::size_t n) { return tc::heap_malloc(n); }
-    static void release(void* p) { tc::heap_free(p); }
-};
-
-struct crt_allocator {
-    static void* allocate(std::size_t n) { return std::malloc(n); }
-    static void release(void* p) { std::free(p); }
-};
-
-struct churn_plan {
-    std::vector<std::size_t> initial;  // one size per live slot
-    std::vector<std::size_t> slot;     // per operation: which block to replace
-    std::vector<std::size_t> size;     // per operation: the new block's size
-};
-
-churn_plan make_plan(std::size_t live, std::size_t operations, double lo, double hi, unsigned seed) {
-    std::mt19937_64 rng(seed);
-    std::uniform_real_distribution<double> log_size(std::log(lo), std::log(hi));
-    std::uniform_int_distribution<std::size_t> pick(0, live - 1);
-    churn_plan plan;
-    for (std::size_t i = 0; i < live; ++i)
-        plan.initial.push_back(static_cast<std::size_t>(std::exp(log_size(rng))));
-    for (std::size_t i = 0; i < operations; ++i) {
-        plan.slot.push_back(pick(rng));
-        plan.size.push_back(static_cast<std::size_t>(std::exp(log_size(rng))));
-    }
-    return plan;
-}
+using heap_bench::churn_plan;
+using heap_bench::heap_allocator;
+using heap_bench::make_plan;
+using crt_allocator = heap_bench::malloc_allocator;
 
 // Replaces a random live block by a new one of a random size, touching each
 // new block once; returns the seconds taken.
@@ -57,17 +32,7 @@ template <typename A>
 double churn(const churn_plan& plan) {
     std::vector<void*> live(plan.initial.size());
     const auto start = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < live.size(); ++i) {
-        live[i] = A::allocate(plan.initial[i]);
-        static_cast<volatile char*>(live[i])[0] = 1;
-    }
-    for (std::size_t i = 0; i < plan.slot.size(); ++i) {
-        void*& p = live[plan.slot[i]];
-        A::release(p);
-        p = A::allocate(plan.size[i]);
-        static_cast<volatile char*>(p)[0] = 1;
-    }
-    for (void* p : live) A::release(p);
+    heap_bench::churn_pass<A>(plan, live);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

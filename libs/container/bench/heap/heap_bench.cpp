@@ -7,9 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstdlib>
-#include <random>
 #include <vector>
 
 #include "bench_allocators.hpp"
@@ -21,20 +18,6 @@ namespace {
 using namespace heap_bench;
 
 // --- workloads ----------------------------------------------------------------
-
-churn_plan make_plan(std::size_t live, std::size_t operations, double lo, double hi, unsigned seed) {
-    std::mt19937_64 rng(seed);
-    std::uniform_real_distribution<double> log_size(std::log(lo), std::log(hi));
-    std::uniform_int_distribution<std::size_t> pick(0, live - 1);
-    churn_plan plan;
-    for (std::size_t i = 0; i < live; ++i)
-        plan.initial.push_back(static_cast<std::size_t>(std::exp(log_size(rng))));
-    for (std::size_t i = 0; i < operations; ++i) {
-        plan.slot.push_back(pick(rng));
-        plan.size.push_back(static_cast<std::size_t>(std::exp(log_size(rng))));
-    }
-    return plan;
-}
 
 // Replaces a random live block by a new one of a random size, touching each
 // new block once.

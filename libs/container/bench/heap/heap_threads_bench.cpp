@@ -1,9 +1,11 @@
 // The block allocator under several threads, against glibc malloc and
-// mimalloc in the same run: private small churn on 1, 2, 4 and 8 threads, a
-// producer-consumer pair (every block freed by the other thread), the 99th
-// percentile latency of one allocation at 8 threads, and a mixed 1 B-1 MiB
-// malloc/free/realloc workload of whole programs run on each allocator
-// through LD_PRELOAD.
+// mimalloc in the same run: private small churn on 1 to 16 threads,
+// producer-consumer pairs on 2 to 16 threads (every block freed by the other
+// thread of its pair), the 99th percentile latency of one allocation at 8
+// threads, and a mixed 1 B-1 MiB malloc/free/realloc workload of whole
+// programs run on each allocator through LD_PRELOAD, with the resident size
+// each allocator reached and kept. The resident sizes are per process, so
+// only the whole programs have one per allocator.
 //
 // Every benchmark in this program runs with the allocator's per-thread front
 // end engaged: benchmark threads have existed in the process before any
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -57,12 +60,13 @@ std::vector<std::size_t> log_uniform_sizes(std::size_t count, double lo, double 
 
 // --- private churn: each thread replaces random blocks of its own ------------
 
+constexpr int max_threads = 16;
 constexpr std::size_t churn_live = 1000;
 constexpr std::size_t churn_operations = 200000;
 
 const churn_plan& plan_for(int thread) {
     static const std::vector<churn_plan> plans = [] {
-        std::vector<churn_plan> all(8);
+        std::vector<churn_plan> all(max_threads);
         for (unsigned t = 0; t < all.size(); ++t) {
             churn_plan& p = all[t];
             p.initial = log_uniform_sizes(churn_live, 8, 512, 100 + t);
@@ -152,34 +156,44 @@ private:
 
 constexpr std::size_t handoff_blocks = 1000000;
 
+// state.range(0) producer-consumer pairs, each with its own ring; the pairs
+// share the million blocks between them.
 template <typename A>
 void producer_consumer(benchmark::State& state) {
     if (!usable<A>(state)) return;
     engage_threads();
     static const std::vector<std::size_t> sizes = log_uniform_sizes(handoff_blocks, 8, 512, 5);
+    const auto pairs = static_cast<std::size_t>(state.range(0));
+    const std::size_t per_pair = handoff_blocks / pairs;
     for (auto _ : state) {
-        handoff_ring ring;
+        std::vector<handoff_ring> rings(pairs);
+        std::vector<std::thread> threads;
         const auto start = std::chrono::steady_clock::now();
-        std::thread consumer([&ring] {
-            for (std::size_t done = 0; done < handoff_blocks;) {
-                if (void* p = ring.pop()) {
-                    A::release(p);
-                    ++done;
-                } else {
-                    std::this_thread::yield();  // the machine may have fewer free cores than threads
+        for (std::size_t k = 0; k < pairs; ++k) {
+            handoff_ring& ring = rings[k];
+            threads.emplace_back([&ring, per_pair] {
+                for (std::size_t done = 0; done < per_pair;) {
+                    if (void* p = ring.pop()) {
+                        A::release(p);
+                        ++done;
+                    } else {
+                        std::this_thread::yield();  // the machine may have fewer free cores than threads
+                    }
                 }
-            }
-        });
-        for (std::size_t i = 0; i < handoff_blocks; ++i) {
-            void* p = A::allocate(sizes[i]);
-            static_cast<char*>(p)[0] = 1;
-            while (!ring.push(p)) std::this_thread::yield();
+            });
+            threads.emplace_back([&ring, per_pair, first = k * per_pair] {
+                for (std::size_t i = first; i < first + per_pair; ++i) {
+                    void* p = A::allocate(sizes[i]);
+                    static_cast<char*>(p)[0] = 1;
+                    while (!ring.push(p)) std::this_thread::yield();
+                }
+            });
         }
-        consumer.join();
+        for (auto& t : threads) t.join();
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * handoff_blocks));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * per_pair * pairs));
 }
 
 // --- 99th percentile latency of one allocation, 8 threads churning ----------
@@ -239,9 +253,14 @@ void allocation_latency_p99(benchmark::State& state) {
 
 // --- whole programs through LD_PRELOAD --------------------------------------
 
-// Runs the mixed workload program with `preload` (empty: none) and returns
-// its wall time in seconds, or a negative value when it failed.
-double run_workload(const std::string& preload) {
+struct workload_result {
+    double seconds = -1;  // negative: the program failed
+    long peak_kib = 0;    // the largest resident size
+    long kept_kib = 0;    // the resident size once every block was freed
+};
+
+// Runs the mixed workload program with `preload` (empty: none).
+workload_result run_workload(const std::string& preload) {
     std::vector<std::string> env_strings;
     for (char** e = environ; *e != nullptr; ++e) {
         if (std::string(*e).rfind("LD_PRELOAD=", 0) != 0) env_strings.emplace_back(*e);
@@ -250,25 +269,41 @@ double run_workload(const std::string& preload) {
     std::vector<char*> envp;
     for (auto& s : env_strings) envp.push_back(s.data());
     envp.push_back(nullptr);
+    char sizes_path[] = "/tmp/heap-bench-resident-XXXXXX";
+    const int sizes_fd = ::mkstemp(sizes_path);
+    if (sizes_fd < 0) return {};
+    ::close(sizes_fd);
     std::string program = TARVIK_HEAP_WORKLOAD_PATH;
-    char* argv[] = {program.data(), nullptr};
+    char* argv[] = {program.data(), sizes_path, nullptr};
+    workload_result result;
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) == 0 &&
+        ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (std::FILE* f = std::fopen(sizes_path, "r")) {
+            if (std::fscanf(f, "%ld %ld", &result.peak_kib, &result.kept_kib) == 2) result.seconds = seconds;
+            std::fclose(f);
+        }
+    }
+    ::unlink(sizes_path);
+    return result;
 }
 
 void mixed_program(benchmark::State& state, const std::string& preload) {
+    workload_result last;
     for (auto _ : state) {
-        const double seconds = run_workload(preload);
-        if (seconds < 0) {
+        last = run_workload(preload);
+        if (last.seconds < 0) {
             state.SkipWithError("the workload program failed");
             return;
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(last.seconds);
     }
+    state.counters["peak_rss_MiB"] = static_cast<double>(last.peak_kib) / 1024;
+    state.counters["kept_rss_MiB"] = static_cast<double>(last.kept_kib) / 1024;
 }
 
 }  // namespace
@@ -276,17 +311,17 @@ void mixed_program(benchmark::State& state, const std::string& preload) {
 #define THREADED(name, fn)             \
   BENCHMARK(fn<heap_allocator>)        \
       ->Name(name "/heap")             \
-      ->ThreadRange(1, 8)              \
+      ->ThreadRange(1, max_threads)    \
       ->UseRealTime()                  \
       ->Unit(benchmark::kMillisecond); \
   BENCHMARK(fn<glibc_allocator>)       \
       ->Name(name "/glibc")            \
-      ->ThreadRange(1, 8)              \
+      ->ThreadRange(1, max_threads)    \
       ->UseRealTime()                  \
       ->Unit(benchmark::kMillisecond); \
   BENCHMARK(fn<mimalloc_allocator>)    \
       ->Name(name "/mimalloc")         \
-      ->ThreadRange(1, 8)              \
+      ->ThreadRange(1, max_threads)    \
       ->UseRealTime()                  \
       ->Unit(benchmark::kMillisecond)
 
@@ -304,14 +339,23 @@ BENCHMARK(small_churn_engaged<mimalloc_allocator>)
 
 BENCHMARK(producer_consumer<heap_allocator>)
     ->Name("producer_consumer/heap")
+    ->ArgName("pairs")
+    ->RangeMultiplier(2)
+    ->Range(1, max_threads / 2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(producer_consumer<glibc_allocator>)
     ->Name("producer_consumer/glibc")
+    ->ArgName("pairs")
+    ->RangeMultiplier(2)
+    ->Range(1, max_threads / 2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(producer_consumer<mimalloc_allocator>)
     ->Name("producer_consumer/mimalloc")
+    ->ArgName("pairs")
+    ->RangeMultiplier(2)
+    ->Range(1, max_threads / 2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -1,10 +1,18 @@
 // A whole program for the preloaded-allocator benchmark: 8 threads doing
 // random malloc, free and realloc of 1 B to 1 MiB through the process's
 // malloc, whichever library provides it. Exits 0 when every block kept its
-// contents.
+// contents. Given a file name, writes there the peak resident size and the
+// resident size after every block was freed, in KiB: the memory the
+// allocator took and the memory it kept.
+//
+//   container_heap_mixed_workload [resident-size-file]
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -57,9 +65,28 @@ bool work(unsigned seed) {
     return ok;
 }
 
+// The resident size now, in KiB; 0 when it cannot be read.
+long resident_kib() {
+    long pages = 0, resident = 0;
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr) return 0;
+    const bool read = std::fscanf(f, "%ld %ld", &pages, &resident) == 2;
+    std::fclose(f);
+    return read ? resident * (::sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+bool write_resident_sizes(const char* path) {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::FILE* f = std::fopen(path, "w");
+    if (f == nullptr) return false;
+    std::fprintf(f, "%ld %ld\n", static_cast<long>(usage.ru_maxrss), resident_kib());
+    return std::fclose(f) == 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     std::vector<std::thread> pool;
     std::vector<char> results(threads, 0);
     for (int t = 0; t < threads; ++t) {
@@ -70,5 +97,5 @@ int main() {
     for (char r : results) {
         if (!r) return 1;
     }
-    return 0;
+    return argc > 1 && !write_resident_sizes(argv[1]) ? 1 : 0;
 }

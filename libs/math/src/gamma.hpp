@@ -143,6 +143,23 @@ T reflection_sine(T z) noexcept {
     return s * a * sin_of(limits<T>::pi * d);
 }
 
+// The parts of Gamma(z) = sum h^(z - 0.5) / e^h for z >= sqrt(eps): the
+// Lanczos sum, h = z + g - 0.5 rounded, and ln h.
+template <class T>
+struct lanczos_terms {
+    T sum, h, log_h;
+};
+
+template <class T, bool Precise>
+lanczos_terms<T> lanczos_terms_of(T z) noexcept {
+    // The rounding error of h would reach the result as g/h times itself
+    // (d/dh of (z - 0.5) ln h - h is -g/h): fold it into the Lanczos sum.
+    const pair<T> h = lanczos_base(z);
+    T sum = lanczos_sum<Precise>(z);
+    sum -= sum * (gamma_coefficients<T>::g * h.lo / h.hi);
+    return {sum, h.hi, log_of(h.hi)};
+}
+
 template <class T>
 T sign_of(T v) noexcept {
     if (v == 0) return 0;
@@ -163,11 +180,29 @@ T gamma_core(T z) noexcept {
     if (z <= 0) {
         if (floor_of(z) == z) return pole_error<T>();
         if (z <= -20) {
-            T r = gamma_core<T, Precise>(-z) * reflection_sine(z);
-            if (std::fabs(r) < 1 && k::max_value * std::fabs(r) < k::pi) {
-                return overflow_error<T>(sign_of(r) > 0);  // -sign(r) * infinity
+            // w = -z is no integer (the pole test above) and at least 20:
+            // Gamma(w) comes from the Lanczos form.
+            const T w = -z;
+            const T s = reflection_sine(z);
+            const lanczos_terms<T> t = lanczos_terms_of<T, Precise>(w);
+            T r;
+            if (w * t.log_h > k::log_max_value) {
+                // Gamma(w) s may overflow although the result is in range,
+                // down into the subnormals: divide by Gamma(w)'s two factors
+                // in turn, so that only the last division rounds to a
+                // subnormal. Past the point where one factor overflows the
+                // result is far below the smallest subnormal.
+                if (t.log_h * w / 2 > k::log_max_value) return underflow_error<T>();
+                const T hp = pow_of(t.h, w / 2 - T(0.25));
+                const T factor = (hp / exp_of(t.h)) * t.sum;
+                r = -k::pi / (factor * s) / hp;
+            } else {
+                r = (pow_of(t.h, w - T(0.5)) / exp_of(t.h)) * t.sum * s;
+                if (std::fabs(r) < 1 && k::max_value * std::fabs(r) < k::pi) {
+                    return overflow_error<T>(sign_of(r) > 0);  // -sign(r) * infinity
+                }
+                r = -k::pi / r;
             }
-            r = -k::pi / r;
             if (r == 0) return underflow_error<T>();
             if (classify_bits(r) == FP_SUBNORMAL) return subnormal_result(r);
             return r;
@@ -184,22 +219,17 @@ T gamma_core(T z) noexcept {
         if (z < k::reciprocal_max_value) result = overflow_error<T>(false);
         return result * (1 / z - k::euler_gamma);
     }
-    // The rounding error of h would reach the result as g/h times itself
-    // (d/dh of (z - 0.5) ln h - h is -g/h): fold it into the Lanczos sum.
-    const pair<T> h = lanczos_base(z);
-    T sum = lanczos_sum<Precise>(z);
-    sum -= sum * (c::g * h.lo / h.hi);
-    result *= sum;
-    const T lh = log_of(h.hi);
-    if (z * lh > k::log_max_value) {
+    const lanczos_terms<T> t = lanczos_terms_of<T, Precise>(z);
+    result *= t.sum;
+    if (z * t.log_h > k::log_max_value) {
         // h^(z - 0.5) alone would overflow: apply it in two halves.
-        if (lh * z / 2 > k::log_max_value) return overflow_error<T>(sign_of(result) < 0);
-        const T hp = pow_of(h.hi, z / 2 - T(0.25));
-        result = (hp / exp_of(h.hi)) * result;
+        if (t.log_h * z / 2 > k::log_max_value) return overflow_error<T>(sign_of(result) < 0);
+        const T hp = pow_of(t.h, z / 2 - T(0.25));
+        result = (hp / exp_of(t.h)) * result;
         if (k::max_value / hp < result) return overflow_error<T>(sign_of(result) < 0);
         return result * hp;
     }
-    return (pow_of(h.hi, z - T(0.5)) / exp_of(h.hi)) * result;
+    return (pow_of(t.h, z - T(0.5)) / exp_of(t.h)) * result;
 }
 
 // ln |Gamma(z)| for sqrt(eps) <= z < 15, with zm1 = z - 1 and zm2 = z - 2

@@ -4,7 +4,9 @@
 // values the algorithms produce exactly.
 #include <cerrno>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +163,63 @@ TEST(Gamma, TableValuesAndTheOverflowCarefulBranch) {
                            {171.0, 7.2574156153079989674e+306L},
                            {4.5, 11.6317283965674489291L}});
     EXPECT_NEAR(tarvik_tgammaf(4.5f), 11.631728f, 1e-5f);
+}
+
+// Below about -171.6 (-1755.5 in long double) Gamma(-z) overflows while
+// Gamma(z) is still a value of the width: a subnormal, or next to a pole a
+// normal number. Subnormal and zero results carry ERANGE and are within one
+// unit of the smallest subnormal; normal ones carry nothing.
+template <class T>
+void expect_beyond_reflected_overflow(std::initializer_list<std::pair<T, T>> cases, T (*f)(T), int digits,
+                                      double normal_bound) {
+    for (const auto& [z, want] : cases) {
+        SCOPED_TRACE(testing::Message() << "tgamma(" << z << ")");
+        const auto got = probe([&] { return f(z); });
+        if (want == 0) {
+            EXPECT_TRUE(same_value(got.value, T(0))) << got.value;
+            EXPECT_EQ(got.error, ERANGE);
+        } else if (std::fabs(want) < std::numeric_limits<T>::min()) {
+            EXPECT_LE(std::fabs(got.value - want), std::numeric_limits<T>::denorm_min()) << got.value;
+            EXPECT_EQ(got.error, ERANGE);
+        } else {
+            EXPECT_LE(ulps(got.value, want, digits), normal_bound) << got.value;
+            EXPECT_EQ(got.error, untouched);
+        }
+    }
+}
+
+TEST(Gamma, ResultsWhereTheReflectedArgumentOverflows) {
+    expect_beyond_reflected_overflow<double>({{-171.5, 0x238ee05c879ep-1074},
+                                              {-171.6, 0x1658244b12c0p-1074},
+                                              {-171.9, 0xeac7eba369cp-1074},
+                                              {-171.999, 0x362dae26c10a5p-1074},
+                                              {-172.01, -0x51ec9a8362ffp-1074},
+                                              {-172.5, -0x34c532409ap-1074},
+                                              {-173.25, 0x18fdb557fp-1074},
+                                              {-174.5, -0x723a81p-1074},
+                                              {-175.5, 0xa6a0p-1074},
+                                              {-176.5, -0xf2p-1074},
+                                              {-177.2, 0xbp-1074},
+                                              {-177.5, 0x1p-1074},
+                                              {-177.9, 0x1p-1074},
+                                              {-178.5, 0.0},
+                                              {-190.5, 0.0},
+                                              {-171.9999999, 0x1072f128254affp-1063},
+                                              {-175.0000001, 0x1a31906411bp-1074}},
+                                             tarvik_tgamma, 53, 6);
+    expect_beyond_reflected_overflow<long double>({{-1754.6L, -0x47dcd04b4bdb036dp-16445L},
+                                                   {-1755.5L, 0x15096362820c98p-16445L},
+                                                   {-1755.9L, 0x36dd1b525d933p-16445L},
+                                                   {-1756.5L, -0x310e3dac373p-16445L},
+                                                   {-1757.5L, 0x72540685p-16445L},
+                                                   {-1758.5L, -0x10a4ccp-16445L},
+                                                   {-1759.5L, 0x26cp-16445L},
+                                                   {-1759.9L, 0x65p-16445L},
+                                                   {-1760.5L, 0.0L},
+                                                   {-1765.5L, 0.0L},
+                                                   {-1755.9999999999L, 0xbe7a489fdd2eba46p-16430L},
+                                                   {-1757.000000001L, 0xb19ec3cc07617173p-16444L}},
+                                                  tarvik_tgammal, 64, 12);
 }
 
 TEST(Gamma, LogarithmExactZerosAndForms) {

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "constants.hpp"
 #include "error_policy.hpp"
@@ -21,6 +22,8 @@
 #include "fitted_coefficients_long_double.hpp"
 #include "float_bits.hpp"
 #include "lanczos_long_double.hpp"
+#include "lgamma_zeros.hpp"
+#include "log1p_expm1.hpp"
 #include "polynomial.hpp"
 #include "rounding.hpp"
 #include "runtime_functions.hpp"
@@ -271,12 +274,13 @@ T lgamma_small(T z, T zm1, T zm2) noexcept {
     return r + (p * y_15_2 + p * evaluate_polynomial(c::p_15_2, -zm2) / evaluate_polynomial(c::q_15_2, -zm2));
 }
 
-// ln |Gamma(z)| for -8 < z <= -sqrt(eps), off the poles, where the function
+// ln |Gamma(z)| for -24 < z <= -sqrt(eps), off the poles, where the function
 // has its zeros: the reflection pi / |Gamma(w) w sin(pi w)| (w = -z) formed as
 // one quotient v whose logarithm is taken once. Near a zero v is close to 1,
 // and the logarithm's absolute error is v's relative error: pi w, the sine,
 // the products and the quotient by pi are carried as hi + lo, so that what
-// remains is Gamma(w)'s own error.
+// remains is Gamma(w)'s own error. Right at the zeros that error is still
+// far above the result: there lgamma_near_zero takes over.
 template <class T>
 T lgamma_reflection_near_zeros(T z) noexcept {
     using k = limits<T>;
@@ -299,6 +303,51 @@ T lgamma_reflection_near_zeros(T z) noexcept {
     return -(log_of(q) + q_lo / q);
 }
 
+template <class T>
+constexpr const auto& zeros_of_lgamma() noexcept {
+    if constexpr (std::is_same_v<T, long double>) {
+        return lgamma_zeros::zeros_l;
+    } else {
+        return lgamma_zeros::zeros_d;
+    }
+}
+
+// ln |Gamma(z)| near its zeros below -2, as the expansion around the
+// nearest zero (lgamma_zeros.hpp): with t = z - x0 and d = x0 - p (p the
+// pole next to that zero), H(t) - ln(1 + t/d), where H is the series of
+// the part without the pole. Elsewhere the quotient form's absolute error
+// of a few units of 1 is small beside the result; here the result goes to
+// zero with t and keeps its relative accuracy. False when z is out of
+// reach of both zeros between its poles.
+template <class T>
+bool lgamma_near_zero(T z, T& result) noexcept {
+    // The zeros between the poles on either side of z: the one right of the
+    // lower pole and the one left of the upper pole.
+    const T below = floor_of(z);
+    const lgamma_zeros::lgamma_zero<T>* nearest = nullptr;
+    T nearest_t = 0;
+    for (const auto& zero : zeros_of_lgamma<T>()) {
+        const bool between = zero.offset > 0 ? zero.pole == below : zero.pole == below + 1;
+        if (!between) continue;
+        const T t = (z - zero.hi) - zero.lo;  // z - hi is exact: they are within a factor 2
+        if (std::fabs(t) <= zero.reach && (nearest == nullptr || std::fabs(t) < std::fabs(nearest_t))) {
+            nearest = &zero;
+            nearest_t = t;
+        }
+    }
+    if (nearest == nullptr) return false;
+    const T t = nearest_t;
+    T h = 0;
+    for (int k = nearest->count; k-- > 0;) h = h * t + nearest->coefficients[k];
+    const T ratio = t / nearest->offset;
+    // Toward the pole 1 + t/d is (z - p)/d, with z - p exact: its logarithm
+    // keeps the accuracy that 1 + t/d would lose.
+    const T pole_part = ratio < T(-0.5) ? log_of((z - static_cast<T>(nearest->pole)) / nearest->offset)
+                                        : log1p_approximation(ratio);
+    result = h * t - pole_part;
+    return true;
+}
+
 // ln |Gamma(z)|. The sign of Gamma(z) is known along the way (negative for
 // z in (-2k - 1, -2k)) but no caller asks for it.
 template <class T>
@@ -307,7 +356,8 @@ T lgamma_core(T z) noexcept {
     T result;
     if (z <= -k::root_epsilon) {
         if (floor_of(z) == z) return pole_error<T>();
-        if (z > -8) return lgamma_reflection_near_zeros(z);
+        if (z < -2 && lgamma_near_zero(z, result)) return result;
+        if (z > -24) return lgamma_reflection_near_zeros(z);
         T t = reflection_sine(z);
         if (t < 0) t = -t;
         result = log_of(k::pi) - lgamma_core(-z) - log_of(t);

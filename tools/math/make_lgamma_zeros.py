@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""Writes libs/math/src/lgamma_zeros.hpp: ln|Gamma| expanded around each of
+its zeros below -2, for double and long double.
+
+Between two poles -n-1 and -n (n >= 2), |Gamma| dips below 1 and ln|Gamma|
+crosses zero twice. Next to a zero x0 the value is tiny while the usual
+evaluation leaves an absolute error of a few units of 1, so the relative
+error there is unbounded. With p the pole nearest to x0 and t = x - x0,
+
+    ln|Gamma(x0 + t)| = H(t) - log1p(t / (x0 - p)),
+    H(t) = ln|h(x0 + t) / h(x0)|,  h(x) = (x - p) Gamma(x),
+
+where h has no pole at p, so H is a power series whose radius is about 1
+(the next poles), and the log1p carries the pole's part exactly. The
+expansion serves |t| <= (x0 - p)/2, where ln|Gamma| stays within about
+0.4 of zero; beyond, the usual evaluation is accurate to a few units in
+the last place.
+
+Zeros are listed down to where they come closer to their pole than the
+width resolves: there no argument other than the pole itself lies within
+the expansion's reach.
+
+For each zero: x0 as hi + lo, d = x0 - p (nearest value), the reach, and
+the coefficients b_1 ... b_K of H, with K the smallest count whose
+remainder over the reach is below 2^-(digits + 4) of the smallest |result|
+at the reach's ends.
+
+Usage: python3 tools/math/make_lgamma_zeros.py [output-path], then scripts/format
+"""
+import os
+import sys
+
+import mpmath as mp
+
+mp.mp.dps = 80
+
+
+def nearest(x, bits):
+    """(m, e) with x ~= m * 2^e, |m| < 2^bits, rounded to nearest."""
+    if x == 0:
+        return 0, 0
+    sign = -1 if x < 0 else 1
+    x = abs(x)
+    e = int(mp.floor(mp.log(x, 2))) - (bits - 1)
+    m = int(mp.nint(x / mp.mpf(2) ** e))
+    if m.bit_length() > bits:
+        m >>= 1
+        e += 1
+    return sign * m, e
+
+
+def value(x, bits):
+    m, e = nearest(x, bits)
+    return mp.mpf(m) * mp.mpf(2) ** e
+
+
+def literal(x, bits):
+    m, e = nearest(x, bits)
+    if m == 0:
+        return "0.0L" if bits == 64 else "0.0"
+    return "%s0x%xp%+d%s" % ("-" if m < 0 else "", abs(m), e, "L" if bits == 64 else "")
+
+
+def lgamma_abs(x):
+    return mp.log(abs(mp.gamma(x)))
+
+
+def zeros_between(n):
+    """The two zeros of ln|Gamma| in (-n-1, -n), n >= 2, ascending."""
+    a, b = mp.mpf(-n - 1), mp.mpf(-n)
+    # |Gamma| is convex between its poles: its minimum splits the two zeros.
+    m = mp.findroot(lambda x: mp.digamma(x), (a + b) / 2 - mp.mpf(1) / (2 * n + 2))
+    found = []
+    for lo, hi in ((a, m), (m, b)):
+        # Bisection on a bracket that stays off the pole.
+        lo_f, hi_f = lo, hi
+        if lo_f == a:
+            lo_f = a + mp.mpf(10) ** -70
+        if hi_f == b:
+            hi_f = b - mp.mpf(10) ** -70
+        f_lo = lgamma_abs(lo_f)
+        for _ in range(400):
+            mid = (lo_f + hi_f) / 2
+            f_mid = lgamma_abs(mid)
+            if (f_mid > 0) == (f_lo > 0):
+                lo_f, f_lo = mid, f_mid
+            else:
+                hi_f = mid
+        found.append((lo_f + hi_f) / 2)
+    return found
+
+
+def series(x0, p, count):
+    """b_1 ... b_count of H(t) = ln|h(x0 + t)/h(x0)|, h(x) = (x - p) Gamma(x).
+
+    With m = -p, (x + m) Gamma(x) = Gamma(x + m + 1) / (x (x + 1) ... (x + m - 1)),
+    so the k-th derivative of ln|h| is psi^(k-1)(x + m + 1) minus the sum of
+    (-1)^(k-1) (k-1)! / (x + j)^k over j = 0 .. m-1: no pole, no cancellation.
+    """
+    m = -p
+    b = []
+    for k in range(1, count + 1):
+        d = mp.polygamma(k - 1, x0 + m + 1)
+        for j in range(m):
+            d -= (-1) ** (k - 1) * mp.factorial(k - 1) / (x0 + j) ** k
+        b.append(d / mp.factorial(k))
+    return b
+
+
+def width_table(bits, min_terms=2):
+    entries = []
+    for n in range(2, 26):  # 1/n! is far below the spacing at -26 in both widths
+        for x0 in zeros_between(n):
+            p = int(mp.nint(x0))
+            d = x0 - p
+            reach = min(6 * abs(d), (1 - abs(d)) / 2)
+            # Spacing of arguments next to p: below it, nothing but p is in reach.
+            spacing = mp.mpf(2) ** (int(mp.floor(mp.log(abs(p), 2))) - (bits - 1))
+            if reach < spacing:
+                continue
+            # Coefficients until the remainder over the reach is negligible.
+            target = mp.mpf(2) ** -(bits + 4) * min(abs(lgamma_abs(x0 + reach)), abs(lgamma_abs(x0 - reach)))
+            b = series(x0, p, 120)
+            count = len(b)
+            for k in range(min_terms, len(b)):
+                tail = sum(abs(c) * reach ** (i + 1) for i, c in enumerate(b[k:], start=k))
+                if tail < target:
+                    count = k
+                    break
+            else:
+                raise SystemExit("series too short for the zero at %s" % mp.nstr(x0, 20))
+            entries.append((x0, p, d, reach, b[:count]))
+    return entries
+
+
+def emit(out, type_name, bits, entries):
+    w = out.write
+    suffix = "l" if bits == 64 else "d"
+    for i, (x0, p, d, reach, b) in enumerate(entries):
+        w("inline constexpr %s zero_%s_%d[] = {\n" % (type_name, suffix, i))
+        for c in b:
+            w("    %s,\n" % literal(c, bits))
+        w("};\n")
+    w("inline constexpr lgamma_zero<%s> zeros_%s[] = {\n" % (type_name, suffix))
+    for i, (x0, p, d, reach, b) in enumerate(entries):
+        hi = value(x0, bits)
+        w("    {%d, %s, %s, %s, %s, zero_%s_%d, %d},  // %s\n" % (
+            p, literal(x0, bits), literal(x0 - hi, bits), literal(d, bits), literal(reach, bits),
+            suffix, i, len(b), mp.nstr(x0, 20)))
+    w("};\n\n")
+
+
+def main():
+    out_path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "..", "libs", "math", "src", "lgamma_zeros.hpp")
+    doubles = width_table(53)
+    long_doubles = width_table(64)
+    with open(out_path, "w") as out:
+        out.write("""// Generated by tools/math/make_lgamma_zeros.py; do not edit by hand.
+//
+// ln|Gamma| around each of its zeros below -2: x0 = hi + lo, the nearest
+// pole p, d = x0 - p, the reach |t| <= |d|/2 of the expansion, and the
+// coefficients b_1 ... b_K of H(t) = ln|h(x0 + t)/h(x0)| with
+// h(x) = (x - p) Gamma(x), so that ln|Gamma(x0 + t)| = H(t) - log1p(t/d).
+#ifndef TARVIK_MATH_SRC_LGAMMA_ZEROS_HPP
+#define TARVIK_MATH_SRC_LGAMMA_ZEROS_HPP
+
+namespace tarvik::math::detail::lgamma_zeros {
+
+template <class T>
+struct lgamma_zero {
+    int pole;
+    T hi, lo;
+    T offset;  // x0 - pole
+    T reach;
+    const T* coefficients;  // b_1 first
+    int count;
+};
+
+""")
+        emit(out, "double", 53, doubles)
+        emit(out, "long double", 64, long_doubles)
+        out.write("}  // namespace tarvik::math::detail::lgamma_zeros\n\n#endif\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -317,34 +317,60 @@ constexpr const auto& zeros_of_lgamma() noexcept {
 // pole next to that zero), H(t) - ln(1 + t/d), where H is the series of
 // the part without the pole. Elsewhere the quotient form's absolute error
 // of a few units of 1 is small beside the result; here the result goes to
-// zero with t and keeps its relative accuracy. False when z is out of
-// reach of both zeros between its poles.
+// zero with t. The two terms cancel in part (up to a factor of about 2),
+// so t, t/d, the logarithm and the leading term of H are carried as
+// hi + lo up to one final rounding. False when z is out of reach of both
+// zeros between its poles.
 template <class T>
 bool lgamma_near_zero(T z, T& result) noexcept {
     // The zeros between the poles on either side of z: the one right of the
     // lower pole and the one left of the upper pole.
     const T below = floor_of(z);
     const lgamma_zeros::lgamma_zero<T>* nearest = nullptr;
-    T nearest_t = 0;
+    pair<T> t{0, 0};
     for (const auto& zero : zeros_of_lgamma<T>()) {
         const bool between = zero.offset > 0 ? zero.pole == below : zero.pole == below + 1;
         if (!between) continue;
-        const T t = (z - zero.hi) - zero.lo;  // z - hi is exact: they are within a factor 2
-        if (std::fabs(t) <= zero.reach && (nearest == nullptr || std::fabs(t) < std::fabs(nearest_t))) {
+        // z - hi is exact (they are within a factor 2 of each other), and so
+        // is the pair with lo.
+        const pair<T> tz = two_sum(z - zero.hi, -zero.lo);
+        if (std::fabs(tz.hi) <= zero.reach && (nearest == nullptr || std::fabs(tz.hi) < std::fabs(t.hi))) {
             nearest = &zero;
-            nearest_t = t;
+            t = tz;
         }
     }
     if (nearest == nullptr) return false;
-    const T t = nearest_t;
-    T h = 0;
-    for (int k = nearest->count; k-- > 0;) h = h * t + nearest->coefficients[k];
-    const T ratio = t / nearest->offset;
-    // Toward the pole 1 + t/d is (z - p)/d, with z - p exact: its logarithm
-    // keeps the accuracy that 1 + t/d would lose.
-    const T pole_part = ratio < T(-0.5) ? log_of((z - static_cast<T>(nearest->pole)) / nearest->offset)
-                                        : log1p_approximation(ratio);
-    result = h * t - pole_part;
+    const lgamma_zeros::lgamma_zero<T>& zero = *nearest;
+    const T* b = zero.coefficients;
+
+    // H(t) = t (b_1 + t s), s by Horner from b_2 on; the last two steps in
+    // pairs.
+    T s = 0;
+    for (int k = zero.count; k-- > 1;) s = s * t.hi + b[k];
+    const pair<T> ts = two_product(t.hi, s);
+    const pair<T> inner = two_sum(b[0], ts.hi);
+    const T inner_lo = inner.lo + ts.lo + zero.first_lo + t.lo * s;
+    const pair<T> h = two_product(t.hi, inner.hi);
+    const T h_lo = h.lo + t.hi * inner_lo + t.lo * inner.hi;
+
+    // ln(1 + t/d), with u = t/d as hi + lo.
+    const T d = zero.offset;
+    const T u = t.hi / d;
+    const pair<T> ud = two_product(u, d);
+    const T u_lo = (((t.hi - ud.hi) - ud.lo) + t.lo - u * zero.offset_lo) / d;
+    pair<T> l;
+    if (u < T(-0.5)) {
+        // Toward the pole 1 + t/d is (z - p)/d, with z - p exact; the result
+        // is at least ln 2 there and needs no pair.
+        l = {log_of((z - static_cast<T>(zero.pole)) / d), T(0)};
+    } else if (u > T(0.5)) {
+        l = {log1p_approximation(u), u_lo / (1 + u)};
+    } else {
+        const pair<T> lu = log1p_small_pair(u, log1p_ratio(u));
+        l = {lu.hi, lu.lo + u_lo / (1 + u)};
+    }
+    const pair<T> r = two_sum(h.hi, -l.hi);
+    result = r.hi + (r.lo + (h_lo - l.lo));
     return true;
 }
 

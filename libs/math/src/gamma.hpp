@@ -280,7 +280,7 @@ T lgamma_small(T z, T zm1, T zm2) noexcept {
 // and the logarithm's absolute error is v's relative error: pi w, the sine,
 // the products and the quotient by pi are carried as hi + lo, so that what
 // remains is Gamma(w)'s own error. Right at the zeros that error is still
-// far above the result: there lgamma_near_zero takes over.
+// far above the result: there lgamma_by_expansion takes over.
 template <class T>
 T lgamma_reflection_near_zeros(T z) noexcept {
     using k = limits<T>;
@@ -304,73 +304,95 @@ T lgamma_reflection_near_zeros(T z) noexcept {
 }
 
 template <class T>
-constexpr const auto& zeros_of_lgamma() noexcept {
+constexpr const auto& lgamma_expansions() noexcept {
     if constexpr (std::is_same_v<T, long double>) {
-        return lgamma_zeros::zeros_l;
+        return lgamma_zeros::expansions_l;
     } else {
-        return lgamma_zeros::zeros_d;
+        return lgamma_zeros::expansions_d;
     }
 }
 
-// ln |Gamma(z)| near its zeros below -2, as the expansion around the
-// nearest zero (lgamma_zeros.hpp): with t = z - x0 and d = x0 - p (p the
-// pole next to that zero), H(t) - ln(1 + t/d), where H is the series of
-// the part without the pole. Elsewhere the quotient form's absolute error
-// of a few units of 1 is small beside the result; here the result goes to
-// zero with t. The two terms cancel in part (up to a factor of about 2),
-// so t, t/d, the logarithm and the leading term of H are carried as
-// hi + lo up to one final rounding. False when z is out of reach of both
-// zeros between its poles.
+// ln(a / (d + d_lo)) for a/d > 0 as hi + lo: the quotient with its
+// remainder, and its logarithm as k ln 2 + ln(1 + f) with m = 1 + f in
+// [0.75, 1.5), f exact and ln(1 + f) as a pair.
 template <class T>
-bool lgamma_near_zero(T z, T& result) noexcept {
-    // The zeros between the poles on either side of z: the one right of the
-    // lower pole and the one left of the upper pole.
+pair<T> log_of_ratio(T a, T d, T d_lo) noexcept {
+    using k = limits<T>;
+    const T q = a / d;
+    const pair<T> qd = two_product(q, d);
+    const T q_lo = (((a - qd.hi) - qd.lo) - q * d_lo) / d;
+    int e = 0;
+    T m = std::frexp(q, &e);  // [0.5, 1)
+    if (m < T(0.75)) {
+        m *= 2;
+        e -= 1;
+    }
+    const T f = m - 1;  // exact
+    const pair<T> lf = log1p_small_pair(f, log1p_ratio(f));
+    const T scale = static_cast<T>(e);
+    const pair<T> l2 = two_product(scale, k::ln_two);
+    const pair<T> sum = two_sum(l2.hi, lf.hi);
+    return fast_two_sum(sum.hi, sum.lo + l2.lo + scale * k::ln_two_tail + lf.lo + q_lo / q);
+}
+
+// ln |Gamma(z)| near its zeros below -2 and next to the pole at -2, as an
+// expansion around the nearest zero or that pole (lgamma_zeros.hpp): with
+// p the pole next to the center c, t = z - c, A + H(t) - ln|(z - p)/D|,
+// where H is the series of the part without the pole. Elsewhere the
+// quotient form's absolute error of a few units of 1 is small beside the
+// result; near a zero the result goes to zero with t. The terms cancel in
+// part, so t, the logarithm and the leading term of H are carried as
+// hi + lo up to one final rounding. False when no expansion reaches z.
+template <class T>
+bool lgamma_by_expansion(T z, T& result) noexcept {
     const T below = floor_of(z);
-    const lgamma_zeros::lgamma_zero<T>* nearest = nullptr;
+    const lgamma_zeros::expansion<T>* nearest = nullptr;
     pair<T> t{0, 0};
-    for (const auto& zero : zeros_of_lgamma<T>()) {
-        const bool between = zero.offset > 0 ? zero.pole == below : zero.pole == below + 1;
-        if (!between) continue;
-        // z - hi is exact (they are within a factor 2 of each other), and so
-        // is the pair with lo.
-        const pair<T> tz = two_sum(z - zero.hi, -zero.lo);
-        if (std::fabs(tz.hi) <= zero.reach && (nearest == nullptr || std::fabs(tz.hi) < std::fabs(t.hi))) {
-            nearest = &zero;
+    for (const auto& e : lgamma_expansions<T>()) {
+        // A zero's expansion serves the side of its pole it lies on: the
+        // interval between the poles on either side of z.
+        if (e.side > 0 && e.pole != below) continue;
+        if (e.side < 0 && e.pole != below + 1) continue;
+        // z - c is exact (they are within a factor 2 of each other), and so
+        // is the pair with c's tail.
+        const pair<T> tz = two_sum(z - e.center, -e.center_lo);
+        if (std::fabs(tz.hi) <= e.reach && (nearest == nullptr || std::fabs(tz.hi) < std::fabs(t.hi))) {
+            nearest = &e;
             t = tz;
         }
     }
     if (nearest == nullptr) return false;
-    const lgamma_zeros::lgamma_zero<T>& zero = *nearest;
-    const T* b = zero.coefficients;
+    const lgamma_zeros::expansion<T>& e = *nearest;
+    const T* b = e.coefficients;
 
     // H(t) = t (b_1 + t s), s by Horner from b_2 on; the last two steps in
     // pairs.
     T s = 0;
-    for (int k = zero.count; k-- > 1;) s = s * t.hi + b[k];
+    for (int k = e.count; k-- > 1;) s = s * t.hi + b[k];
     const pair<T> ts = two_product(t.hi, s);
     const pair<T> inner = two_sum(b[0], ts.hi);
-    const T inner_lo = inner.lo + ts.lo + zero.first_lo + t.lo * s;
+    const T inner_lo = inner.lo + ts.lo + e.first_lo + t.lo * s;
     const pair<T> h = two_product(t.hi, inner.hi);
     const T h_lo = h.lo + t.hi * inner_lo + t.lo * inner.hi;
 
-    // ln(1 + t/d), with u = t/d as hi + lo.
-    const T d = zero.offset;
+    // ln|(z - p)/D|, z - p exact. At a zero that is ln(1 + u) with u = t/D,
+    // which near the zero comes as a pair from log1p's own terms.
+    const T d = e.offset;
     const T u = t.hi / d;
-    const pair<T> ud = two_product(u, d);
-    const T u_lo = (((t.hi - ud.hi) - ud.lo) + t.lo - u * zero.offset_lo) / d;
     pair<T> l;
-    if (u < T(-0.5)) {
-        // Toward the pole 1 + t/d is (z - p)/d, with z - p exact; the result
-        // is at least ln 2 there and needs no pair.
-        l = {log_of((z - static_cast<T>(zero.pole)) / d), T(0)};
-    } else if (u > T(0.5)) {
-        l = {log1p_approximation(u), u_lo / (1 + u)};
+    if (e.side == 0 || std::fabs(u) > T(0.5)) {
+        // |D| = |d + d_lo|: the tail changes sign with d.
+        l = log_of_ratio(std::fabs(z - static_cast<T>(e.pole)), std::fabs(d),
+                         d < 0 ? -e.offset_lo : e.offset_lo);
     } else {
+        const pair<T> ud = two_product(u, d);
+        const T u_lo = (((t.hi - ud.hi) - ud.lo) + t.lo - u * e.offset_lo) / d;
         const pair<T> lu = log1p_small_pair(u, log1p_ratio(u));
         l = {lu.hi, lu.lo + u_lo / (1 + u)};
     }
-    const pair<T> r = two_sum(h.hi, -l.hi);
-    result = r.hi + (r.lo + (h_lo - l.lo));
+    const pair<T> r1 = two_sum(h.hi, -l.hi);
+    const pair<T> r2 = two_sum(e.constant, r1.hi);
+    result = r2.hi + (r2.lo + (r1.lo + (h_lo - l.lo) + e.constant_lo));
     return true;
 }
 
@@ -382,7 +404,7 @@ T lgamma_core(T z) noexcept {
     T result;
     if (z <= -k::root_epsilon) {
         if (floor_of(z) == z) return pole_error<T>();
-        if (z < -2 && lgamma_near_zero(z, result)) return result;
+        if (z < -2 + T(0.25) && lgamma_by_expansion(z, result)) return result;
         if (z > -24) return lgamma_reflection_near_zeros(z);
         T t = reflection_sine(z);
         if (t < 0) t = -t;

@@ -283,7 +283,7 @@ TEST(Gamma, LogarithmAtAndAroundItsNegativeZeros) {
     };
     for (const auto& c : doubles) {
         SCOPED_TRACE(testing::Message() << "lgamma(" << c.x << ")");
-        EXPECT_LE(ulps(tarvik_lgamma(c.x), c.want, 53), 4);
+        EXPECT_LE(ulps(tarvik_lgamma(c.x), c.want, 53), 1);
     }
     const struct {
         long double x, want;
@@ -322,7 +322,32 @@ TEST(Gamma, LogarithmAtAndAroundItsNegativeZeros) {
     };
     for (const auto& c : long_doubles) {
         SCOPED_TRACE(testing::Message() << "lgammal(" << c.x << ")");
-        EXPECT_LE(ulps(tarvik_lgammal(c.x), c.want, 64), 4);
+        EXPECT_LE(ulps(tarvik_lgammal(c.x), c.want, 64), 1);
+    }
+}
+
+// Left of the pole at -2 no zero's expansion reaches (the one at -2.457 is
+// held back by the pole at -3); the usual quotient form was up to 4 ulps
+// off at these points, where the result is near 1.
+TEST(Gamma, LogarithmNextToThePoleAtMinusTwo) {
+    const struct {
+        double x;
+        long double want;
+    } doubles[] = {
+        {-0x1.1581ab5cf46a6p+1, 0xfa162e36cfe253d5p-64L},  // -2.168
+        {-0x1.1900d90b07344p+1, 0xd0db0eda560e6d11p-64L},  // -2.195
+    };
+    for (const auto& c : doubles) {
+        EXPECT_LE(ulps(tarvik_lgamma(c.x), c.want, 53), 1) << "lgamma(" << c.x << ")";
+    }
+    const struct {
+        long double x, want;
+    } long_doubles[] = {
+        {-0x8bef0acb3de6772ap-62L, 0xdd8e6e89ca29192dp-64L},  // -2.186
+        {-0x8aec9ff73bdc2b43p-62L, 0xf5c263c1de67b543p-64L},  // -2.171
+    };
+    for (const auto& c : long_doubles) {
+        EXPECT_LE(ulps(tarvik_lgammal(c.x), c.want, 64), 1) << "lgammal(" << c.x << ")";
     }
 }
 

@@ -17,8 +17,8 @@
 // no user interface. The default is "Microsoft Base Cryptographic Provider
 // v1.0"; "Microsoft Strong Cryptographic Provider" and "Microsoft Enhanced
 // Cryptographic Provider v1.0" also serve. The system itself looks the name
-// up, and may accept one that differs in letter case; a token with a NUL
-// inside names no provider.
+// up, and may accept one that differs in letter case; the empty token and a
+// token with a NUL inside name no provider.
 //
 // Each draw asks the source for exactly 4 bytes; nothing is buffered.
 //

@@ -1,6 +1,7 @@
 // libtarvik_math_c99f: the twenty functions for float. The special functions
 // widen to double, run the double algorithms and narrow through the float
-// narrowing check; the exact functions and hypot work in float.
+// narrowing check; the exact functions work in float, and hypot in double
+// with one rounding to float.
 #include <cmath>
 
 #include <tarvik/math/c99.hpp>

@@ -25,6 +25,7 @@ struct limits<double> {
     static constexpr double max_value = std::numeric_limits<double>::max();
     static constexpr double min_normal = std::numeric_limits<double>::min();
     static constexpr double ln_two = 0.6931471805599453;
+    static constexpr double ln_two_tail = 0x1.abc9e3b39803fp-56;  // ln 2 - (double)ln 2
     static constexpr double pi = 3.141592653589793;
     static constexpr double pi_tail = 1.2246467991473532e-16;  // pi - (double)pi
     static constexpr double euler_gamma = 0.5772156649015329;
@@ -45,6 +46,7 @@ struct limits<long double> {
     static constexpr long double max_value = std::numeric_limits<long double>::max();
     static constexpr long double min_normal = std::numeric_limits<long double>::min();
     static constexpr long double ln_two = 0.693147180559945309417232121458176568L;
+    static constexpr long double ln_two_tail = -0xd871319ff0342543p-130L;
     static constexpr long double pi = 3.14159265358979323846264338327950288L;
     static constexpr long double pi_tail = -5.016557612668332023557327e-20L;
     static constexpr long double euler_gamma = 0.577215664901532860606512090082402431L;

@@ -55,8 +55,10 @@ T min_of(T x, T y) noexcept {
 // an argument is ever formed. Only an infinite argument is an error; a
 // finite hypotenuse beyond the range comes out as +infinity silently.
 //
-// The float form stays in float except for the square root, taken in double
-// and rounded back before the last product. The double and long double
+// The float form works in double: the squares of floats are exact there,
+// their sum can neither overflow nor underflow, and the root of the once
+// rounded sum is rounded to float once more, so that the result is within
+// about half an ulp. The double and long double
 // forms carry each step in twice their precision, so that the result is
 // rounded once: a and b are scaled by the same power of two (a into
 // [0.5, 1)), the quotient keeps its remainder, 1 + (b/a)^2 and its root are
@@ -75,8 +77,8 @@ T hypot_of(T x, T y) noexcept {
     }                                                          // with a NaN no swap happens
     if (a * std::numeric_limits<T>::epsilon() >= b) return a;  // b below a's last bit
     if constexpr (std::is_same_v<T, float>) {
-        const float rat = b / a;
-        return a * static_cast<float>(std::sqrt(static_cast<double>(1 + rat * rat)));
+        const double ad = a, bd = b;
+        return static_cast<float>(std::sqrt(ad * ad + bd * bd));
     } else {
         if (is_nan_bits(a) || is_nan_bits(b)) return a + b;
         int e = 0;

@@ -130,11 +130,19 @@ inline ld exp_minus_one(ld x) noexcept {
 // x = 2^e m with m in [1, 2); m = c (1 + f) with c = 1 + j/128 the nearest
 // table point, so |f| <= 2^-8; ln(1 + f) by its series through f^10 (the
 // next term is below 2^-88), f itself as a pair from the exact m - c.
+// Where 2 is the nearest point, m/2 is taken against 1 in the next binade
+// instead: just below x = 1, e ln 2 + ln 2 would cancel to a tiny ln x and
+// leave the 2^-113 error of the split ln 2 far above its last bit.
 inline pair<ld> log_pair(ld x) noexcept {
     int e = 0;
-    const ld m = 2 * std::frexp(x, &e);  // [1, 2)
+    ld m = 2 * std::frexp(x, &e);  // [1, 2)
     e -= 1;
-    const int j = static_cast<int>(nearest_integer((m - 1) * 128));
+    int j = static_cast<int>(nearest_integer((m - 1) * 128));
+    if (j == 128) {  // m in [2 - 2^-8, 2)
+        m /= 2;      // exact, in [1 - 2^-9, 1)
+        e += 1;
+        j = 0;
+    }
     const ld c = 1 + static_cast<ld>(j) / 128;  // exact
     const ld u = m - c;                         // exact
     const ld f = u / c;
@@ -177,14 +185,15 @@ inline ld pow(ld x, ld y) noexcept {
         return r;
     }
     const pair<ld> l = log_pair(x);
-    if (std::fabs(y) > ld(0x1p40)) {  // far beyond the range for every x != 1
-        if (l.hi == 0) return 1;
-        return (l.hi > 0) == (y > 0) ? std::numeric_limits<ld>::infinity() : 0;
-    }
+    if (l.hi == 0) return 1;  // x == 1, for every y
+    // Out of range by the rounded product alone. Past this test |y| is below
+    // 2^78, since |ln x| is at least about 2^-64 for x != 1, and the exact
+    // product cannot overflow in its splitting.
+    const ld product = y * l.hi;
+    if (product > exp_overflow_limit) return std::numeric_limits<ld>::infinity();
+    if (product < exp_underflow_limit) return 0;
     const pair<ld> p = two_product(y, l.hi);
     const ld tail = p.lo + y * l.lo;
-    if (p.hi > exp_overflow_limit) return std::numeric_limits<ld>::infinity();
-    if (p.hi < exp_underflow_limit) return 0;
     const scaled_pair e = exp_scaled(p.hi, tail);
     return scale_by_power_of_two(e.value.hi + e.value.lo, e.scale);
 }

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "constants.hpp"
 #include "error_policy.hpp"
@@ -21,6 +22,8 @@
 #include "fitted_coefficients_long_double.hpp"
 #include "float_bits.hpp"
 #include "lanczos_long_double.hpp"
+#include "lgamma_zeros.hpp"
+#include "log1p_expm1.hpp"
 #include "polynomial.hpp"
 #include "rounding.hpp"
 #include "runtime_functions.hpp"
@@ -143,6 +146,23 @@ T reflection_sine(T z) noexcept {
     return s * a * sin_of(limits<T>::pi * d);
 }
 
+// The parts of Gamma(z) = sum h^(z - 0.5) / e^h for z >= sqrt(eps): the
+// Lanczos sum, h = z + g - 0.5 rounded, and ln h.
+template <class T>
+struct lanczos_terms {
+    T sum, h, log_h;
+};
+
+template <class T, bool Precise>
+lanczos_terms<T> lanczos_terms_of(T z) noexcept {
+    // The rounding error of h would reach the result as g/h times itself
+    // (d/dh of (z - 0.5) ln h - h is -g/h): fold it into the Lanczos sum.
+    const pair<T> h = lanczos_base(z);
+    T sum = lanczos_sum<Precise>(z);
+    sum -= sum * (gamma_coefficients<T>::g * h.lo / h.hi);
+    return {sum, h.hi, log_of(h.hi)};
+}
+
 template <class T>
 T sign_of(T v) noexcept {
     if (v == 0) return 0;
@@ -163,11 +183,29 @@ T gamma_core(T z) noexcept {
     if (z <= 0) {
         if (floor_of(z) == z) return pole_error<T>();
         if (z <= -20) {
-            T r = gamma_core<T, Precise>(-z) * reflection_sine(z);
-            if (std::fabs(r) < 1 && k::max_value * std::fabs(r) < k::pi) {
-                return overflow_error<T>(sign_of(r) > 0);  // -sign(r) * infinity
+            // w = -z is no integer (the pole test above) and at least 20:
+            // Gamma(w) comes from the Lanczos form.
+            const T w = -z;
+            const T s = reflection_sine(z);
+            const lanczos_terms<T> t = lanczos_terms_of<T, Precise>(w);
+            T r;
+            if (w * t.log_h > k::log_max_value) {
+                // Gamma(w) s may overflow although the result is in range,
+                // down into the subnormals: divide by Gamma(w)'s two factors
+                // in turn, so that only the last division rounds to a
+                // subnormal. Past the point where one factor overflows the
+                // result is far below the smallest subnormal.
+                if (t.log_h * w / 2 > k::log_max_value) return underflow_error<T>();
+                const T hp = pow_of(t.h, w / 2 - T(0.25));
+                const T factor = (hp / exp_of(t.h)) * t.sum;
+                r = -k::pi / (factor * s) / hp;
+            } else {
+                r = (pow_of(t.h, w - T(0.5)) / exp_of(t.h)) * t.sum * s;
+                if (std::fabs(r) < 1 && k::max_value * std::fabs(r) < k::pi) {
+                    return overflow_error<T>(sign_of(r) > 0);  // -sign(r) * infinity
+                }
+                r = -k::pi / r;
             }
-            r = -k::pi / r;
             if (r == 0) return underflow_error<T>();
             if (classify_bits(r) == FP_SUBNORMAL) return subnormal_result(r);
             return r;
@@ -184,22 +222,17 @@ T gamma_core(T z) noexcept {
         if (z < k::reciprocal_max_value) result = overflow_error<T>(false);
         return result * (1 / z - k::euler_gamma);
     }
-    // The rounding error of h would reach the result as g/h times itself
-    // (d/dh of (z - 0.5) ln h - h is -g/h): fold it into the Lanczos sum.
-    const pair<T> h = lanczos_base(z);
-    T sum = lanczos_sum<Precise>(z);
-    sum -= sum * (c::g * h.lo / h.hi);
-    result *= sum;
-    const T lh = log_of(h.hi);
-    if (z * lh > k::log_max_value) {
+    const lanczos_terms<T> t = lanczos_terms_of<T, Precise>(z);
+    result *= t.sum;
+    if (z * t.log_h > k::log_max_value) {
         // h^(z - 0.5) alone would overflow: apply it in two halves.
-        if (lh * z / 2 > k::log_max_value) return overflow_error<T>(sign_of(result) < 0);
-        const T hp = pow_of(h.hi, z / 2 - T(0.25));
-        result = (hp / exp_of(h.hi)) * result;
+        if (t.log_h * z / 2 > k::log_max_value) return overflow_error<T>(sign_of(result) < 0);
+        const T hp = pow_of(t.h, z / 2 - T(0.25));
+        result = (hp / exp_of(t.h)) * result;
         if (k::max_value / hp < result) return overflow_error<T>(sign_of(result) < 0);
         return result * hp;
     }
-    return (pow_of(h.hi, z - T(0.5)) / exp_of(h.hi)) * result;
+    return (pow_of(t.h, z - T(0.5)) / exp_of(t.h)) * result;
 }
 
 // ln |Gamma(z)| for sqrt(eps) <= z < 15, with zm1 = z - 1 and zm2 = z - 2
@@ -241,12 +274,13 @@ T lgamma_small(T z, T zm1, T zm2) noexcept {
     return r + (p * y_15_2 + p * evaluate_polynomial(c::p_15_2, -zm2) / evaluate_polynomial(c::q_15_2, -zm2));
 }
 
-// ln |Gamma(z)| for -8 < z <= -sqrt(eps), off the poles, where the function
+// ln |Gamma(z)| for -24 < z <= -sqrt(eps), off the poles, where the function
 // has its zeros: the reflection pi / |Gamma(w) w sin(pi w)| (w = -z) formed as
 // one quotient v whose logarithm is taken once. Near a zero v is close to 1,
 // and the logarithm's absolute error is v's relative error: pi w, the sine,
 // the products and the quotient by pi are carried as hi + lo, so that what
-// remains is Gamma(w)'s own error.
+// remains is Gamma(w)'s own error. Right at the zeros that error is still
+// far above the result: there lgamma_by_expansion takes over.
 template <class T>
 T lgamma_reflection_near_zeros(T z) noexcept {
     using k = limits<T>;
@@ -269,6 +303,99 @@ T lgamma_reflection_near_zeros(T z) noexcept {
     return -(log_of(q) + q_lo / q);
 }
 
+template <class T>
+constexpr const auto& lgamma_expansions() noexcept {
+    if constexpr (std::is_same_v<T, long double>) {
+        return lgamma_zeros::expansions_l;
+    } else {
+        return lgamma_zeros::expansions_d;
+    }
+}
+
+// ln(a / (d + d_lo)) for a/d > 0 as hi + lo: the quotient with its
+// remainder, and its logarithm as k ln 2 + ln(1 + f) with m = 1 + f in
+// [0.75, 1.5), f exact and ln(1 + f) as a pair.
+template <class T>
+pair<T> log_of_ratio(T a, T d, T d_lo) noexcept {
+    using k = limits<T>;
+    const T q = a / d;
+    const pair<T> qd = two_product(q, d);
+    const T q_lo = (((a - qd.hi) - qd.lo) - q * d_lo) / d;
+    int e = 0;
+    T m = std::frexp(q, &e);  // [0.5, 1)
+    if (m < T(0.75)) {
+        m *= 2;
+        e -= 1;
+    }
+    const T f = m - 1;  // exact
+    const pair<T> lf = log1p_small_pair(f, log1p_ratio(f));
+    const T scale = static_cast<T>(e);
+    const pair<T> l2 = two_product(scale, k::ln_two);
+    const pair<T> sum = two_sum(l2.hi, lf.hi);
+    return fast_two_sum(sum.hi, sum.lo + l2.lo + scale * k::ln_two_tail + lf.lo + q_lo / q);
+}
+
+// ln |Gamma(z)| near its zeros below -2 and next to the pole at -2, as an
+// expansion around the nearest zero or that pole (lgamma_zeros.hpp): with
+// p the pole next to the center c, t = z - c, A + H(t) - ln|(z - p)/D|,
+// where H is the series of the part without the pole. Elsewhere the
+// quotient form's absolute error of a few units of 1 is small beside the
+// result; near a zero the result goes to zero with t. The terms cancel in
+// part, so t, the logarithm and the leading term of H are carried as
+// hi + lo up to one final rounding. False when no expansion reaches z.
+template <class T>
+bool lgamma_by_expansion(T z, T& result) noexcept {
+    const T below = floor_of(z);
+    const lgamma_zeros::expansion<T>* nearest = nullptr;
+    pair<T> t{0, 0};
+    for (const auto& e : lgamma_expansions<T>()) {
+        // A zero's expansion serves the side of its pole it lies on: the
+        // interval between the poles on either side of z.
+        if (e.side > 0 && e.pole != below) continue;
+        if (e.side < 0 && e.pole != below + 1) continue;
+        // z - c is exact (they are within a factor 2 of each other), and so
+        // is the pair with c's tail.
+        const pair<T> tz = two_sum(z - e.center, -e.center_lo);
+        if (std::fabs(tz.hi) <= e.reach && (nearest == nullptr || std::fabs(tz.hi) < std::fabs(t.hi))) {
+            nearest = &e;
+            t = tz;
+        }
+    }
+    if (nearest == nullptr) return false;
+    const lgamma_zeros::expansion<T>& e = *nearest;
+    const T* b = e.coefficients;
+
+    // H(t) = t (b_1 + t s), s by Horner from b_2 on; the last two steps in
+    // pairs.
+    T s = 0;
+    for (int k = e.count; k-- > 1;) s = s * t.hi + b[k];
+    const pair<T> ts = two_product(t.hi, s);
+    const pair<T> inner = two_sum(b[0], ts.hi);
+    const T inner_lo = inner.lo + ts.lo + e.first_lo + t.lo * s;
+    const pair<T> h = two_product(t.hi, inner.hi);
+    const T h_lo = h.lo + t.hi * inner_lo + t.lo * inner.hi;
+
+    // ln|(z - p)/D|, z - p exact. At a zero that is ln(1 + u) with u = t/D,
+    // which near the zero comes as a pair from log1p's own terms.
+    const T d = e.offset;
+    const T u = t.hi / d;
+    pair<T> l;
+    if (e.side == 0 || std::fabs(u) > T(0.5)) {
+        // |D| = |d + d_lo|: the tail changes sign with d.
+        l = log_of_ratio(std::fabs(z - static_cast<T>(e.pole)), std::fabs(d),
+                         d < 0 ? -e.offset_lo : e.offset_lo);
+    } else {
+        const pair<T> ud = two_product(u, d);
+        const T u_lo = (((t.hi - ud.hi) - ud.lo) + t.lo - u * e.offset_lo) / d;
+        const pair<T> lu = log1p_small_pair(u, log1p_ratio(u));
+        l = {lu.hi, lu.lo + u_lo / (1 + u)};
+    }
+    const pair<T> r1 = two_sum(h.hi, -l.hi);
+    const pair<T> r2 = two_sum(e.constant, r1.hi);
+    result = r2.hi + (r2.lo + (r1.lo + (h_lo - l.lo) + e.constant_lo));
+    return true;
+}
+
 // ln |Gamma(z)|. The sign of Gamma(z) is known along the way (negative for
 // z in (-2k - 1, -2k)) but no caller asks for it.
 template <class T>
@@ -277,7 +404,8 @@ T lgamma_core(T z) noexcept {
     T result;
     if (z <= -k::root_epsilon) {
         if (floor_of(z) == z) return pole_error<T>();
-        if (z > -8) return lgamma_reflection_near_zeros(z);
+        if (z < -2 + T(0.25) && lgamma_by_expansion(z, result)) return result;
+        if (z > -24) return lgamma_reflection_near_zeros(z);
         T t = reflection_sine(z);
         if (t < 0) t = -t;
         result = log_of(k::pi) - lgamma_core(-z) - log_of(t);

@@ -4,7 +4,9 @@
 // values the algorithms produce exactly.
 #include <cerrno>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +165,63 @@ TEST(Gamma, TableValuesAndTheOverflowCarefulBranch) {
     EXPECT_NEAR(tarvik_tgammaf(4.5f), 11.631728f, 1e-5f);
 }
 
+// Below about -171.6 (-1755.5 in long double) Gamma(-z) overflows while
+// Gamma(z) is still a value of the width: a subnormal, or next to a pole a
+// normal number. Subnormal and zero results carry ERANGE and are within one
+// unit of the smallest subnormal; normal ones carry nothing.
+template <class T>
+void expect_beyond_reflected_overflow(std::initializer_list<std::pair<T, T>> cases, T (*f)(T), int digits,
+                                      double normal_bound) {
+    for (const auto& [z, want] : cases) {
+        SCOPED_TRACE(testing::Message() << "tgamma(" << z << ")");
+        const auto got = probe([&] { return f(z); });
+        if (want == 0) {
+            EXPECT_TRUE(same_value(got.value, T(0))) << got.value;
+            EXPECT_EQ(got.error, ERANGE);
+        } else if (std::fabs(want) < std::numeric_limits<T>::min()) {
+            EXPECT_LE(std::fabs(got.value - want), std::numeric_limits<T>::denorm_min()) << got.value;
+            EXPECT_EQ(got.error, ERANGE);
+        } else {
+            EXPECT_LE(ulps(got.value, want, digits), normal_bound) << got.value;
+            EXPECT_EQ(got.error, untouched);
+        }
+    }
+}
+
+TEST(Gamma, ResultsWhereTheReflectedArgumentOverflows) {
+    expect_beyond_reflected_overflow<double>({{-171.5, 0x238ee05c879ep-1074},
+                                              {-171.6, 0x1658244b12c0p-1074},
+                                              {-171.9, 0xeac7eba369cp-1074},
+                                              {-171.999, 0x362dae26c10a5p-1074},
+                                              {-172.01, -0x51ec9a8362ffp-1074},
+                                              {-172.5, -0x34c532409ap-1074},
+                                              {-173.25, 0x18fdb557fp-1074},
+                                              {-174.5, -0x723a81p-1074},
+                                              {-175.5, 0xa6a0p-1074},
+                                              {-176.5, -0xf2p-1074},
+                                              {-177.2, 0xbp-1074},
+                                              {-177.5, 0x1p-1074},
+                                              {-177.9, 0x1p-1074},
+                                              {-178.5, 0.0},
+                                              {-190.5, 0.0},
+                                              {-171.9999999, 0x1072f128254affp-1063},
+                                              {-175.0000001, 0x1a31906411bp-1074}},
+                                             tarvik_tgamma, 53, 6);
+    expect_beyond_reflected_overflow<long double>({{-1754.6L, -0x47dcd04b4bdb036dp-16445L},
+                                                   {-1755.5L, 0x15096362820c98p-16445L},
+                                                   {-1755.9L, 0x36dd1b525d933p-16445L},
+                                                   {-1756.5L, -0x310e3dac373p-16445L},
+                                                   {-1757.5L, 0x72540685p-16445L},
+                                                   {-1758.5L, -0x10a4ccp-16445L},
+                                                   {-1759.5L, 0x26cp-16445L},
+                                                   {-1759.9L, 0x65p-16445L},
+                                                   {-1760.5L, 0.0L},
+                                                   {-1765.5L, 0.0L},
+                                                   {-1755.9999999999L, 0xbe7a489fdd2eba46p-16430L},
+                                                   {-1757.000000001L, 0xb19ec3cc07617173p-16444L}},
+                                                  tarvik_tgammal, 64, 12);
+}
+
 TEST(Gamma, LogarithmExactZerosAndForms) {
     EXPECT_TRUE(same_value(tarvik_lgamma(1.0), 0.0));
     EXPECT_TRUE(same_value(tarvik_lgamma(2.0), 0.0));
@@ -180,6 +239,116 @@ TEST(Gamma, LogarithmExactZerosAndForms) {
                            {1e20, 4.50517018598809136801e+21L},
                            {-1000.5, -5914.43770111685187661L},
                            {1e-320, 736.827240890973906151L}});
+}
+
+// Below -2 ln|Gamma| crosses zero twice between each two poles, down to
+// where the zeros come closer to the poles than the width resolves. At each
+// zero, a step or two away, a third of the way toward its pole, and a few
+// times as far on the other side, the result keeps its relative accuracy.
+TEST(Gamma, LogarithmAtAndAroundItsNegativeZeros) {
+    const struct {
+        double x;
+        long double want;
+    } doubles[] = {
+        {-0x1.3a7fc9600f86cp+1, 0x8191db68ff4366a1p-117L},  // at -2.4570247382208006
+        {-0x1.3b158b6394cd4p+1, -0xdfa713c890dad70dp-71L},
+        {-0x1.28f30cf67144cp+1, 0x9cd73e8302f8967bp-65L},
+        {-0x1.ccbf40d03657ap+1, -0xb30b4bcac255317bp-63L},
+        {-0x1.5fb410a1bd901p+1, 0xc7dc2985d3b44557p-116L},  // at -2.7476826467274126
+        {-0x1.5f6162b7d67f9p+1, -0x9c4a4ab8dd5ca98cp-71L},
+        {-0x1.6964720ad17e7p+1, 0xd8425144e4786303p-66L},
+        {-0x1.0ef63a3617783p+1, 0xaec69eb8275c2952p-63L},
+        {-0x1.4cccccccccccdp+1, -0xf1b0153b92edefabp-67L},  // between the two: -2.6
+        {-0x1.4000000000000p+1, -0xe65fcfaf6878ac47p-68L},  // -2.5
+        {-0x1.9260dbc9e59afp+1, 0xf4b02f1d73d30eedp-113L},  // at -3.1435808883499798
+        {-0x1.928fe839fef10p+1, -0xb6323d462a96ff94p-70L},
+        {-0x1.8cdd66a6ed861p+1, 0xca20109e626bfbbfp-65L},
+        {-0x1.c0530142a39e6p+1, -0xa7ffcd7ecf969125p-63L},
+        {-0x1.fa471547c2fe5p+1, -0xeee019b4c05ac269p-115L},  // at -3.9552942848585979
+        {-0x1.fa386f17d6dd0p+1, -0x96fbcf8aa4d88db5p-70L},
+        {-0x1.fbfe8ee56ee54p+1, 0xab795cbc06dca31ep-65L},
+        {-0x1.ebf8ca7b2a7a2p+1, -0x865a964dd361a9b0p-63L},
+        {-0x1.4086a57f0b6d9p+2, 0xc33c13fee07494dep-111L},  // at -5.0082181683225935
+        {-0x1.4087fe30f4809p+2, -0xa549f3ba787af00ep-70L},
+        {-0x1.405e40a5bb332p+2, 0xb8be6a4949672324p-65L},
+        {-0x1.41d7433ca7ff8p+2, -0xa4b06fe798d6359ap-63L},
+        {-0x1.200005c7768fbp+3, 0x977af525a6eca1bcp-98L},  // at -9.0000027557148226
+        {-0x1.200005d641fcap+3, -0xa306f8c717394692p-70L},
+        {-0x1.2000040b9fcb0p+3, 0xb69e579b8e74efc2p-65L},
+        {-0x1.2000143a1ef6fp+3, -0xa05b0b9758404eb0p-63L},
+        {-0x1.e0000000001aep+3, 0x976bec15fb99968dp-73L},  // at -15.000000000000764
+        {-0x1.e0000000001b3p+3, -0xaa7c1d056afc8819p-70L},
+        {-0x1.e00000000012dp+3, 0xb73585132157a6f9p-65L},
+        {-0x1.e0000000005e3p+3, -0xa06032bafcd90a61p-63L},
+    };
+    for (const auto& c : doubles) {
+        SCOPED_TRACE(testing::Message() << "lgamma(" << c.x << ")");
+        EXPECT_LE(ulps(tarvik_lgamma(c.x), c.want, 53), 1);
+    }
+    const struct {
+        long double x, want;
+    } long_doubles[] = {
+        {-0x9d3fe4b007c360abp-62L, -0xeaf4ee6888185dd0p-131L},  // at -2.457024738220800623
+        {-0x9d8ac5b1ca669c84p-62L, -0xdfa713c890d09649p-71L},
+        {-0x9479867b38a25d5cp-62L, 0x9cd73e8302f8d6a1p-65L},
+        {-0xe65fa0681b2bd256p-62L, -0xb30b4bcac2553356p-63L},
+        {-0xafda0850dec8065ep-62L, -0xc222c84bcdc1771fp-126L},  // at -2.747682646727412601
+        {-0xafb0b15beb3fc8fep-62L, -0x9c4a4ab8dd58f569p-71L},
+        {-0xb4b2390568bf379cp-62L, 0xd8425144e4784addp-66L},
+        {-0x877b1d1b0bbc164ap-62L, 0xaec69eb8275c4894p-63L},
+        {-0xc9306de4f2cd7beep-62L, 0xb9389592472176e3p-125L},  // at -3.143580888349980059
+        {-0xc947f41cff787fbbp-62L, -0xb6323d462a94ebb3p-70L},
+        {-0xc66eb35376c309fbp-62L, 0xca20109e626b4f09p-65L},
+        {-0xe02980a151cf31c2p-62L, -0xa7ffcd7ecf9695f1p-63L},
+        {-0x814273c2ccac0618p-61L, 0xc207dd7ef72dd86bp-121L},  // at -4.039361839740536874
+        {-0x8145ad3d11475814p-61L, -0xabf48e46d496101dp-70L},
+        {-0x80e1b76ec2786aacp-61L, 0xbf1a25b36a035811p-65L},
+        {-0x84689529cc5a1556p-61L, -0xafdfa5e34969ed72p-63L},
+        {-0xdffe5fbb5c377fe8p-61L, 0xcdcf45c6aa8eb230p-114L},  // at -6.999801507890637698
+        {-0xdffe5b91b6bd2cb4p-61L, -0xa2f5ed22aa2c37cbp-70L},
+        {-0xdffedc9cc08d3fefp-61L, 0xb68e5ca94a866149p-65L},
+        {-0xdffa4f0fc2c23fabp-61L, -0xa039bd1e37813554p-63L},
+        {-0xcffffffff4f6dcf7p-60L, 0xa83336cd08918bccp-91L},  // at -12.999999999839409562
+        {-0xcffffffff4da9c9dp-60L, -0xa306b2eb402190fbp-70L},
+        {-0xcffffffff8466779p-60L, 0xb69e19219dec1952p-65L},
+        {-0xcfffffffd960055fp-60L, -0xa05a896de0c371ffp-63L},
+        {-0x87fffffffffff9acp-59L, 0xe0cd29995829b4a8p-75L},  // at -16.99999999999999719
+        {-0x87fffffffffff99bp-59L, -0xa4028dbe6179a7c7p-70L},
+        {-0x87fffffffffffb92p-59L, 0xb6d64c71704f24d0p-65L},
+        {-0x87ffffffffffe9d8p-59L, -0xa0580b0f526f18e1p-63L},
+        {-0x97fffffffffffffbp-59L, -0xdbb3fcdf10bfe34bp-68L},  // at -18.99999999999999999
+        {-0x97fffffffffffffdp-59L, 0xea14700c2f2d1c8dp-65L},
+        {-0x97fffffffffffff0p-59L, -0x9bbfc0172fbb550fp-63L},
+    };
+    for (const auto& c : long_doubles) {
+        SCOPED_TRACE(testing::Message() << "lgammal(" << c.x << ")");
+        EXPECT_LE(ulps(tarvik_lgammal(c.x), c.want, 64), 1);
+    }
+}
+
+// Left of the pole at -2 no zero's expansion reaches (the one at -2.457 is
+// held back by the pole at -3); the usual quotient form was up to 4 ulps
+// off at these points, where the result is near 1.
+TEST(Gamma, LogarithmNextToThePoleAtMinusTwo) {
+    const struct {
+        double x;
+        long double want;
+    } doubles[] = {
+        {-0x1.1581ab5cf46a6p+1, 0xfa162e36cfe253d5p-64L},  // -2.168
+        {-0x1.1900d90b07344p+1, 0xd0db0eda560e6d11p-64L},  // -2.195
+    };
+    for (const auto& c : doubles) {
+        EXPECT_LE(ulps(tarvik_lgamma(c.x), c.want, 53), 1) << "lgamma(" << c.x << ")";
+    }
+    const struct {
+        long double x, want;
+    } long_doubles[] = {
+        {-0x8bef0acb3de6772ap-62L, 0xdd8e6e89ca29192dp-64L},  // -2.186
+        {-0x8aec9ff73bdc2b43p-62L, 0xf5c263c1de67b543p-64L},  // -2.171
+    };
+    for (const auto& c : long_doubles) {
+        EXPECT_LE(ulps(tarvik_lgammal(c.x), c.want, 64), 1) << "lgammal(" << c.x << ")";
+    }
 }
 
 // On [1, 2] the rational term is p x P(t) / Q(t), with the product formed

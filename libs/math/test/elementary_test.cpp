@@ -58,6 +58,27 @@ TEST(Hypot, ScalesWithoutOverflowAndReportsOnlyInfiniteArguments) {
     EXPECT_EQ(tarvik_hypotl(6.0L, 8.0L), 10.0L);
 }
 
+// The float hypotenuse rounded once: points where a float quotient and
+// square went up to 1.7 ulps astray, the subnormals, and the top.
+TEST(Hypot, FloatRoundsOnce) {
+    const struct {
+        float x, y, want;  // want: the float nearest to the exact root
+    } cases[] = {
+        {0x1.d4d83ap-16f, 0x1.0cbd6ep-17f, 0x1.e7b844p-16f},
+        {0x1.dabc6ep+7f, 0x1.42d676p+3f, 0x1.db2a26p+7f},
+        {0x1.e6ba68p-9f, 0x1.53c462p-12f, 0x1.e893dep-9f},
+        {0x1.d1d868p+12f, 0x1.56a382p+11f, 0x1.f0595p+12f},
+        {0x1p-149f, 0x1p-149f, 0x1p-149f},  // sqrt(2) units of the smallest subnormal
+        {0x3p-149f, -0x4p-149f, 0x5p-149f},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tarvik_hypotf(c.x, c.y), c.want) << "hypotf(" << c.x << ", " << c.y << ")";
+    }
+    auto top = probe([] { return tarvik_hypotf(3e38f, 3e38f); });
+    EXPECT_EQ(top.value, INFINITY);
+    EXPECT_EQ(top.error, untouched);
+}
+
 TEST(Cbrt, ExactCubesSignsAndTheTopOfTheRange) {
     struct {
         double x, want;

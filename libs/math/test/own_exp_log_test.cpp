@@ -89,6 +89,11 @@ TEST(OwnLog, WithinOneUlpNearOneAndOverTheWholeRange) {
         {0x999999999999999ap-65L, -0x9a1bc7e5ed390372p-63L},     // 0.3
         {0x8000000036f9bfb4p-63L, 0xdbe6fecfd0c6bde6p-97L},      // 1 + 1e-10
         {0xffffffff920c8099p-64L, -0xdbe6fece2f394219p-97L},     // 1 - 1e-10
+        {0xffffffffffffffffp-64L, -0x8000000000000000p-127L},    // 1 - 2^-64
+        {0xfffffffffffffffep-64L, -0x8000000000000001p-126L},    // 1 - 2^-63
+        {0xffd0000000000000p-64L, -0xc0120240510c284dp-74L},     // 1 - 3 * 2^-12
+        {0xff80000000000000p-64L, -0x80200aaeac44ef38p-72L},     // 1 - 2^-9
+        {0xff7fffffffffffffp-64L, -0x80200aaeac44f039p-72L},     // just below 1 - 2^-9
         {0xc000000000000000p-63L, 0xcf991f65fcc25f96p-65L},      // 1.5
         {0xd1ba8323fe558c61p+13224L, 0x8fe95c8a78a8b80ep-50L},   // 1e4000
         {0x84cdd5655cef9e7dp-13350L, -0x8fe73d2d758622dcp-50L},  // 1.7e-4000
@@ -141,6 +146,41 @@ TEST(OwnPow, LargeExponentsKeepTheirAccuracy) {
     const auto under = probe([] { return own::pow(0.5L, 16500.0L); });
     EXPECT_EQ(under.value, 0);
     EXPECT_EQ(under.error, untouched);
+}
+
+TEST(OwnPow, BasesNearOneWithHugeExponents) {
+    // |x - 1| tiny and |y| far beyond 2^40, y ln x still in range: ln x is
+    // carried to its own relative accuracy, also just below 1.
+    const struct {
+        ld x, y, want;
+    } cases[] = {
+        {0x8000000000000008p-63L, 0x1p70L, 0x9fc169073a8cf91bp1414L},    // (1 + 2^-60)^(2^70) ~ e^1024
+        {0xfffffffffffffffep-64L, 0x1p75L, 0xd3007fc4b14648adp-5973L},   // (1 - 2^-63)^(2^75) ~ e^-4096
+        {0x8000000000002000p-63L, 0x1p41L, 0x80401002ab000881p-63L},     // (1 + 2^-50)^(2^41) ~ e^(1/512)
+        {0xffffffffffffffffp-64L, -0x1p76L, 0x9b4c119529dabe78p5846L},   // (1 - 2^-64)^(-2^76)
+        {0x8000000000000001p-63L, 0x1p76L, 0xbc6a67ca24e9a2abp11755L},   // (1 + 2^-63)^(2^76)
+        {0xffffffffff000000p-64L, -0x1p50L, 0x9fc169087a0fdf23p1414L},   // (1 - 2^-40)^(-2^50)
+        {0xfffff00000000000p-64L, -0x1p33L, 0xbd27308e7382bda6p11755L},  // (1 - 2^-20)^(-2^33)
+    };
+    for (const auto& c : cases) {
+        EXPECT_LE(ulps(own::pow(c.x, c.y), c.want), 1)
+            << "pow(" << c.x << ", " << c.y << ") = " << own::pow(c.x, c.y);
+    }
+    // Truly out of range, silently.
+    const struct {
+        ld x, y, want;
+    } ends[] = {
+        {1 + 0x1p-40L, 0x1p60L, inf},            // e^(2^20)
+        {1 - 0x1p-40L, 0x1p60L, 0},              // e^(-2^20)
+        {0x8000000000000001p-63L, -0x1p80L, 0},  // e^(-2^17)
+        {1.0L, 1e4000L, 1},                      // 1 to any power
+        {1.0L, -1e4000L, 1},                     // the same
+    };
+    for (const auto& c : ends) {
+        const auto got = probe([&] { return own::pow(c.x, c.y); });
+        EXPECT_EQ(got.value, c.want) << "pow(" << c.x << ", " << c.y << ")";
+        EXPECT_EQ(got.error, untouched) << "pow(" << c.x << ", " << c.y << ")";
+    }
 }
 
 }  // namespace

@@ -38,10 +38,10 @@ int enumerate_provider(std::size_t index, char* name, std::size_t* name_capacity
                        std::uint32_t* type) noexcept;
 
 // Opens the source whose name is the `name_length` bytes at `name` (as the
-// platform compares names: Windows ignores letter case; a name with a NUL
-// inside names no source) and whose type is `type`. Returns unknown_provider for an unknown name,
-// wrong_provider_type for a type that is not the source's, or the error of
-// opening it.
+// platform compares names: Windows ignores letter case; the empty name and a
+// name with a NUL inside name no source) and whose type is `type`. Returns
+// unknown_provider for an unknown name, wrong_provider_type for a type that
+// is not the source's, or the error of opening it.
 int acquire_provider(const char* name, std::size_t name_length, std::uint32_t type,
                      provider_handle* handle) noexcept;
 

@@ -48,8 +48,9 @@ int acquire_provider(const char* name, std::size_t name_length, std::uint32_t ty
     if (int error = seam::take_injected(operation::acquire)) return error;
 #endif
     // The system reads the name up to its first NUL: a name with a NUL inside
-    // would open the provider named by its beginning.
-    if (std::memchr(name, '\0', name_length) != nullptr) return unknown_provider;
+    // would open the provider named by its beginning. An empty name would
+    // open the default provider, but names none.
+    if (name_length == 0 || std::memchr(name, '\0', name_length) != nullptr) return unknown_provider;
     HCRYPTPROV provider = 0;
     if (!::CryptAcquireContextA(&provider, nullptr, name, type, ephemeral_silent_context))
         return last_error();

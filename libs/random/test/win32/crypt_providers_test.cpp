@@ -66,6 +66,8 @@ TEST(CryptProviders, AcquisitionFailuresCarryTheSystemCodes) {
     provider_handle handle = 0;
     EXPECT_EQ(acquire_provider(base_provider, std::strlen(base_provider), rsa_aes, &handle), type_no_match);
     EXPECT_EQ(acquire_provider("nope", 4, rsa_full, &handle), keyset_not_defined);
+    // The empty name, which the system takes for its default provider.
+    EXPECT_EQ(acquire_provider("", 0, rsa_full, &handle), keyset_not_defined);
     // A NUL inside the name is refused before the system could read a prefix.
     std::string const with_nul = std::string(base_provider) + '\0' + "x";
     EXPECT_EQ(acquire_provider(with_nul.data(), with_nul.size(), rsa_full, &handle), keyset_not_defined);

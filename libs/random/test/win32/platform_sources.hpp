@@ -17,9 +17,11 @@ inline const std::string installed[] = {
 // The error of a token that names no provider (NTE_KEYSET_NOT_DEF).
 inline constexpr int unknown_name_error = static_cast<int>(0x80090019u);
 
-// Tokens that name no provider: near misses of the real names (the system
+// Tokens that name no provider: the empty token (which the system would
+// take for its default provider), near misses of the real names (the system
 // ignores letter case, so no case variants), a NUL inside, and paths.
 inline const std::string not_installed[] = {
+    "",
     "nope",
     "Microsoft Base Cryptographic Provider v1.0 ",
     "Microsoft Base Cryptographic Provider v1.",

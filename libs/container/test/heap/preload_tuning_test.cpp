@@ -53,16 +53,31 @@ struct script_case {
     const char* what;
     std::vector<std::string> steps;
     std::vector<std::string> lines;
+    // Runs of the program until one prints `lines`. Whether freed memory
+    // can go back to the system depends on where the system placed the
+    // heap's regions (only whole regions go back, and regions placed side by
+    // side form one range), which changes from run to run: a case that
+    // trims may see nothing released in an unlucky run, but not in ten.
+    int attempts = 1;
 };
 
-void run_cases(const std::vector<script_case>& cases, const char* setting = nullptr) {
-    for (const script_case& c : cases) {
+void run_case(const script_case& c, const char* setting = nullptr) {
+    std::vector<std::string> lines;
+    for (int attempt = 0; attempt < c.attempts; ++attempt) {
         const child_result r = probe(c.steps, setting);
         ASSERT_EQ(r.exit_code, 0) << c.what << ": " << r.err;
-        EXPECT_EQ(step_lines(r), c.lines) << c.what;
         EXPECT_EQ(r.err, "") << c.what;
+        lines = step_lines(r);
+        if (lines == c.lines) return;
     }
+    EXPECT_EQ(lines, c.lines) << c.what << " (in " << c.attempts << " runs)";
 }
+
+void run_cases(const std::vector<script_case>& cases) {
+    for (const script_case& c : cases) run_case(c);
+}
+
+constexpr int trimming_attempts = 10;
 
 // A mapped block is one whose memory goes back to the system as soon as it
 // is freed. Whole programs start with blocks from 256 KiB mapped (when the
@@ -93,7 +108,8 @@ TEST(PreloadedTuning, MalloptSetsTheAllocatorsParameters) {
         {"a lowered M_TRIM_THRESHOLD trims as blocks are freed",
          {"mallopt", "MMAP_THRESHOLD", "268435456", "mallopt", "TRIM_THRESHOLD", "1048576", "churn", "64",
           "131072"},
-         {"mallopt 1", "mallopt 1", "churn footprint_dropped 1"}},
+         {"mallopt 1", "mallopt 1", "churn footprint_dropped 1"},
+         trimming_attempts},
         {"numbers without a counterpart",
          {"mallopt", "ARENA_MAX", "1", "mallopt", "PERTURB", "1"},
          {"mallopt 0", "mallopt 0"}},
@@ -106,7 +122,11 @@ TEST(PreloadedTuning, MallocTrimGivesFreeMemoryBack) {
          {"mallopt", "MMAP_THRESHOLD", "268435456", "mallopt", "TRIM_THRESHOLD", "268435456", "churn", "64",
           "131072", "trim", "0", "trim", "0"},
          {"mallopt 1", "mallopt 1", "churn footprint_dropped 0", "trim 1 footprint_dropped 1",
-          "trim 0 footprint_dropped 0"}},
+          "trim 0 footprint_dropped 0"},
+         trimming_attempts},
+        {"the calling thread's cached blocks go back too",
+         {"cache_trim"},
+         {"cached_before_trim 1", "cached_after_trim 0"}},
     });
 }
 
@@ -165,28 +185,24 @@ TEST(PreloadedTuning, MallocStatsAndMallocInfoShowTheFiguresOfMallinfo2) {
 
 TEST(PreloadedTuning, TheVariableConfiguresTheAllocatorAtStartUp) {
     struct setting_case {
-        const char* setting;
-        std::vector<std::string> steps;
-        std::vector<std::string> lines;
+        const char* setting;  // null: unset
+        script_case script;
     };
     const setting_case cases[] = {
-        {nullptr, {"cycle", "200000"}, {"cycle 200000 returned_at_once 0"}},
-        {"", {"cycle", "200000"}, {"cycle 200000 returned_at_once 0"}},
-        {"direct_threshold=64k", {"cycle", "200000"}, {"cycle 200000 returned_at_once 1"}},
-        {"direct_threshold=64k,rising=1,", {"cycle", "200000"}, {"cycle 200000 returned_at_once 1"}},
-        {"direct_threshold=max", {"cycle", "600000"}, {"cycle 600000 returned_at_once 0"}},
-        {"granularity=4m", {"growth", "100000"}, {"growth 4194304"}},
+        {nullptr, {"unset", {"cycle", "200000"}, {"cycle 200000 returned_at_once 0"}}},
+        {"", {"empty", {"cycle", "200000"}, {"cycle 200000 returned_at_once 0"}}},
+        {"direct_threshold=64k", {"lowered", {"cycle", "200000"}, {"cycle 200000 returned_at_once 1"}}},
+        {"direct_threshold=64k,rising=1,",
+         {"lowered, rising", {"cycle", "200000"}, {"cycle 200000 returned_at_once 1"}}},
+        {"direct_threshold=max", {"never", {"cycle", "600000"}, {"cycle 600000 returned_at_once 0"}}},
+        {"granularity=4m", {"regions", {"growth", "100000"}, {"growth 4194304"}}},
         {"direct_threshold=max,trim_threshold=256m",
-         {"churn", "64", "131072", "trim", "0"},
-         {"churn footprint_dropped 0", "trim 1 footprint_dropped 1"}},
+         {"no trimming until asked",
+          {"churn", "64", "131072", "trim", "0"},
+          {"churn footprint_dropped 0", "trim 1 footprint_dropped 1"},
+          trimming_attempts}},
     };
-    for (const setting_case& c : cases) {
-        const std::string what = c.setting == nullptr ? "unset" : '"' + std::string(c.setting) + '"';
-        const child_result r = probe(c.steps, c.setting);
-        ASSERT_EQ(r.exit_code, 0) << what << ": " << r.err;
-        EXPECT_EQ(step_lines(r), c.lines) << what;
-        EXPECT_EQ(r.err, "") << what;
-    }
+    for (const setting_case& c : cases) run_case(c.script, c.setting);
 }
 
 TEST(PreloadedTuning, StatisticsAtExitWhenAsked) {

@@ -6,6 +6,9 @@
 //                       went back to the system at once (a mapped block)
 //   churn COUNT BYTES   allocates COUNT blocks, frees them all; whether the
 //                       footprint dropped by half of them on the way
+//   cache_trim          frees small blocks into this thread's cache (once a
+//                       second thread has run); fsmblks as another thread
+//                       sees it, before and after malloc_trim(0)
 //   trim PAD            malloc_trim(PAD), and whether the footprint dropped
 //   growth BYTES        allocates blocks of BYTES (kept) until the footprint
 //                       changes; by how much it grew
@@ -67,6 +70,7 @@ void cycle(std::size_t bytes) {
 
 void churn(std::size_t count, std::size_t bytes) {
     std::vector<void*> blocks;
+    blocks.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         blocks.push_back(std::malloc(bytes));
         if (blocks.back() == nullptr) std::exit(1);
@@ -134,6 +138,64 @@ void thread_cache() {
     std::printf("cached_once_it_ended %zu\n", mallinfo2().fsmblks);
 }
 
+// A thread that reads mallinfo2's fsmblks on request: its statistics call
+// gives back only its own (empty) cache, so it sees the others'. It runs
+// from before the blocks are freed, so that starting it frees nothing into
+// the calling thread's cache.
+class observer {
+public:
+    observer() : m_thread([this] { run(); }) {}
+    ~observer() {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    std::size_t cached() {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_asked = true;
+        m_changed.notify_all();
+        m_changed.wait(hold, [&] { return !m_asked; });
+        return m_cached;
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> hold(m_lock);
+        for (;;) {
+            m_changed.wait(hold, [&] { return m_asked || m_stop; });
+            if (m_stop) return;
+            m_cached = mallinfo2().fsmblks;
+            m_asked = false;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_asked = false;
+    bool m_stop = false;
+    std::size_t m_cached = 0;
+    std::thread m_thread;
+};
+
+void cache_trim() {
+    observer other;  // the caches engage once a second thread runs
+    std::vector<void*> blocks;
+    for (int i = 0; i < 64; ++i) {
+        blocks.push_back(std::malloc(48));
+        g_escape = blocks.back();
+    }
+    for (void* p : blocks) std::free(p);
+    const std::size_t before = other.cached();
+    malloc_trim(0);
+    const std::size_t after = other.cached();
+    std::printf("cached_before_trim %d\n", before > 0 ? 1 : 0);
+    std::printf("cached_after_trim %zu\n", after);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,6 +236,8 @@ int main(int argc, char** argv) {
             const int result = malloc_info(options, stdout);
             const int error = errno;
             std::printf("xml %d %s\n", result, error == EINVAL ? "EINVAL" : error == 0 ? "0" : "other");
+        } else if (std::strcmp(step, "cache_trim") == 0) {
+            cache_trim();
         } else if (std::strcmp(step, "thread_cache") == 0) {
             thread_cache();
         } else {

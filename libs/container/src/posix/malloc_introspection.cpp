@@ -22,7 +22,7 @@ namespace tc = tarvik::container;
 namespace {
 
 // The region granularity that stands for a top pad: the padding rounded up
-// to a power of two, at least a page. Null when none can be had.
+// to a power of two, at least a page; 0 for a pad out of range.
 int granularity_for_top_pad(int pad) noexcept {
     if (pad < 0 || pad > (1 << 30)) return 0;
     const long page = ::sysconf(_SC_PAGESIZE);

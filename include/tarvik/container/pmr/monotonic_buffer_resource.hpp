@@ -88,12 +88,18 @@ public:
     std::size_t remaining_storage(std::size_t alignment, std::size_t& wasted) const noexcept;
 
 protected:
-    // Throws `std::bad_alloc` when `alignment` exceeds `max_align` or the
-    // next buffer's size cannot carry its header; otherwise rethrows what
-    // upstream throws. After any failure the resource is exactly as it was
-    // before the request, next buffer size included, so a failed huge
-    // request does not spoil later ones. A zero-byte request with no
-    // current buffer returns null.
+    // Serves every power-of-two alignment. One up to `max_align` is padded
+    // in the current buffer, and a new buffer serves it from its first
+    // byte. A stricter one is padded in the current buffer too, or else in
+    // a new buffer large enough for the request and the most padding it
+    // can need (larger than the next buffer size when that is too small);
+    // upstream is always asked for `max_align`. Throws `std::bad_alloc` for
+    // an alignment above `max_align` that is not a power of two, or when the
+    // new buffer's size with its padding and header cannot be counted;
+    // otherwise rethrows what upstream throws. After any failure the
+    // resource is exactly as it was before the request, next buffer size
+    // included, so a failed huge request does not spoil later ones. A
+    // zero-byte request with no current buffer returns null.
     //
     // The common case (the request fits the current buffer) is inline, so a
     // caller that knows the resource's type pays no call for it.
@@ -125,7 +131,8 @@ private:
         m_current_buffer_size -= aligner + bytes;
         return result;
     }
-    // The rest of do_allocate: checks, then a new buffer from upstream.
+    // The rest of do_allocate: alignments above max_align, and requests
+    // that need a new buffer from upstream.
     void* allocate_from_new_buffer(std::size_t bytes, std::size_t alignment);
 
     block_header* m_block_list = nullptr;   // newest upstream block first

@@ -15,8 +15,8 @@
 // Both are header-only and hold only a pointer: they never own the resource
 // they forward to, which must outlive them (and every allocation made through
 // them). Each call is forwarded unchanged, so thread-safety, exceptions and
-// alignment limits are those of the target (our resources throw
-// `std::bad_alloc` for alignments above `memory_resource::max_align`).
+// alignment limits are those of the target (our resources serve every
+// power-of-two alignment).
 #ifndef TARVIK_CONTAINER_PMR_STD_BRIDGE_HPP
 #define TARVIK_CONTAINER_PMR_STD_BRIDGE_HPP
 

@@ -111,16 +111,32 @@ void monotonic_buffer_resource::increase_next_buffer_at_least_to(std::size_t min
     m_next_buffer_size = at_least(m_next_buffer_size, minimum);
 }
 
+namespace {
+// The most padding a request of `alignment` can need at the start of a new
+// buffer: none up to max_align (every buffer starts on such a boundary),
+// else the distance from one to the stricter boundary at worst.
+std::size_t worst_padding(std::size_t alignment) noexcept {
+    return alignment > max_align ? alignment - max_align : 0;
+}
+}  // namespace
+
 void* monotonic_buffer_resource::allocate_from_new_buffer(std::size_t bytes, std::size_t alignment) {
-    if (alignment > max_align) detail::throw_bad_alloc();
+    // Any power of two is served; other alignments above max_align are not
+    // alignments at all (below it they were always taken as given).
+    if (alignment > max_align && !std::has_single_bit(alignment)) detail::throw_bad_alloc();
     std::size_t padding;
     // A request fits only when the padding fits too: a zero-byte request in
     // a buffer with less room than its padding would otherwise move the
     // buffer past its end and wrap the remaining size.
     if (remaining_storage(alignment, padding) < bytes || padding > m_current_buffer_size) {
+        // A stricter alignment is padded inside the new buffer, so that
+        // buffer must hold the request and its worst padding: a larger
+        // buffer than the next one when needed.
+        if (bytes > size_max - worst_padding(alignment)) detail::throw_bad_alloc();
+        const std::size_t needed = bytes + worst_padding(alignment);
         // The grown size is kept only once upstream has delivered: a failed
         // huge request must not leave every later growth asking for as much.
-        const std::size_t usable_size = at_least(m_next_buffer_size, bytes);
+        const std::size_t usable_size = at_least(m_next_buffer_size, needed);
         if (usable_size > size_max - block_header_size) detail::throw_bad_alloc();
         const std::size_t total_size = usable_size + block_header_size;
         auto* const block = static_cast<block_header*>(m_upstream->allocate(total_size, max_align));
@@ -134,9 +150,9 @@ void* monotonic_buffer_resource::allocate_from_new_buffer(std::size_t bytes, std
         // the page would cost more than all the bump allocations in it.
         platform::advise_filled_in_order(m_current_buffer, usable_size);
         m_next_buffer_size = doubled(usable_size);
-        // The new storage sits on a max_align boundary, so no accepted
-        // alignment needs padding; the rest of the old buffer is abandoned.
-        padding = 0;
+        // The new storage sits on a max_align boundary, so alignments up to
+        // it need no padding; the rest of the old buffer is abandoned.
+        padding = alignment > max_align ? detail::padding_for(m_current_buffer, alignment) : 0;
     }
     return allocate_from_current(padding, bytes);
 }

@@ -3,22 +3,11 @@
 //
 //   LD_PRELOAD=<prefix>/lib/libtarvik_malloc.so program
 //
-// Whole programs need other defaults than the library API keeps, so the
-// library sets them through heap_mallopt when it is loaded (allocations made
-// before that, by the libraries loaded ahead of it, get the API defaults):
-// - a rising direct-mapping threshold: a program that frees a large mapped
-//   block and allocates another gets it from the heap, not from a system
-//   call each time (the threshold starts at 256 KiB and rises with the
-//   blocks freed, up to 32 MiB on x86-64);
-// - 1 MiB regions: a heap that grows to many megabytes asks the system for
-//   memory a sixteenth as often as with 64 KiB regions;
-// - medium blocks in the per-thread caches, up to 2 MiB of them per thread:
-//   once the program has a second thread, blocks of up to 224 KiB are
-//   rounded up to one of four sizes per power of two and a freed one waits
-//   in its thread's cache for the next request of its size, so that threads
-//   that allocate such blocks do not queue for the heap's lock.
-// And realloc, in a multi-threaded program, moves a block of under 1 MiB
-// rather than resizing it in place (see realloc below).
+// The defaults it sets for whole programs, and the TARVIK_MALLOC settings,
+// are applied when it is loaded (malloc_startup.cpp); the tuning and
+// statistics entry points are in malloc_introspection.cpp. realloc, in a
+// multi-threaded program, moves a block of under 1 MiB rather than resizing
+// it in place (see realloc below).
 #include <tarvik/container/heap.hpp>
 
 #include <errno.h>
@@ -42,19 +31,6 @@ void* set_errno_on_null(void* p) noexcept {
 
 void* aligned(size_t alignment, size_t n) noexcept {
     return set_errno_on_null(tc::heap_memalign(n, alignment));
-}
-
-}  // namespace
-
-namespace {
-
-constexpr int whole_program_granularity = 1 << 20;
-constexpr int whole_program_medium_cache_bytes = 2 << 20;
-
-[[gnu::constructor]] void set_whole_program_defaults() {
-    tc::heap_mallopt(tc::option_rising_direct_threshold, 1);
-    tc::heap_mallopt(tc::option_granularity, whole_program_granularity);
-    tc::heap_mallopt(tc::option_medium_cache_bytes, whole_program_medium_cache_bytes);
 }
 
 }  // namespace

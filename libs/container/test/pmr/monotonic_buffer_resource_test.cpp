@@ -182,7 +182,7 @@ TEST(MonotonicBuffer, DeallocateGivesNothingBack) {
 TEST(MonotonicBuffer, FailuresLeaveTheResourceUsable) {
     recording_resource upstream;
     monotonic_buffer_resource r(&upstream);
-    EXPECT_THROW(r.allocate(8, 2 * max_align), std::bad_alloc);
+    EXPECT_THROW(r.allocate(8, 3 * max_align), std::bad_alloc);  // not a power of two
     EXPECT_EQ(r.next_buffer_size(), 128u);
 
     // The header would overflow the size: refused before upstream is asked.

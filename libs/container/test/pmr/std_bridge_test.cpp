@@ -96,7 +96,7 @@ TEST(StdBridge, FailuresPassThroughUnchanged) {
     EXPECT_THROW((void)facade.allocate(8), std::bad_alloc);
     pmr::std_upstream upstream(std::pmr::null_memory_resource());
     EXPECT_THROW(upstream.allocate(8), std::bad_alloc);
-    // Our resources refuse alignments beyond their guarantee; the facade says so.
+    // Alignments beyond the guarantee pass through and are served.
     pmr::unsynchronized_pool_resource pool;
     pmr::std_facade pooled(&pool);
     void* p = pooled.allocate(64, 64);  // the pools serve it as an oversized block
@@ -104,7 +104,12 @@ TEST(StdBridge, FailuresPassThroughUnchanged) {
     pooled.deallocate(p, 64, 64);
     pmr::monotonic_buffer_resource arena;
     pmr::std_facade monotonic(&arena);
-    EXPECT_THROW((void)monotonic.allocate(8, 2 * pmr::memory_resource::max_align), std::bad_alloc);
+    void* q = monotonic.allocate(8, 4 * pmr::memory_resource::max_align);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(q) % (4 * pmr::memory_resource::max_align), 0u);
+    // An arena with nothing to draw from refuses through the facade.
+    pmr::monotonic_buffer_resource empty(pmr::null_memory_resource());
+    pmr::std_facade refusing(&empty);
+    EXPECT_THROW((void)refusing.allocate(8, 64), std::bad_alloc);
 }
 
 }  // namespace

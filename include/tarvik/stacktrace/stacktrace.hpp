@@ -49,10 +49,15 @@
 #include <utility>
 #include <vector>
 
+#include <tarvik/stacktrace/config.hpp>
 #include <tarvik/stacktrace/detail/frame_capture.hpp>
-#include <tarvik/stacktrace/detail/resolved_frames.hpp>
+#include <tarvik/stacktrace/detail/text_format.hpp>
 
 namespace tarvik::stacktrace {
+
+namespace detail {
+struct frame_access;
+}  // namespace detail
 
 class stacktrace {
 public:
@@ -68,31 +73,27 @@ public:
         // the call), or for the innermost frame of a fault the faulting
         // instruction. Frames inlined at one place share the address. Null for
         // an empty frame. Never throws.
-        const void* address() const noexcept { return data_.address; }
+        const void* address() const noexcept { return address_; }
 
         // True for a frame without an address. Never throws.
-        bool empty() const noexcept { return data_.address == nullptr; }
+        bool empty() const noexcept { return address_ == nullptr; }
 
         // The demangled name of the function, with its parameter list where
         // the symbols give one; empty when unknown. Never throws.
-        const std::string& name() const noexcept { return data_.name; }
+        const std::string& name() const noexcept { return name_; }
 
         // The source file of the line being executed in this function (for
         // every frame but the innermost: the line of the call); empty when
         // unknown. Never throws.
-        const std::string& source_file() const noexcept { return data_.source_file; }
+        const std::string& source_file() const noexcept { return source_file_; }
 
         // That line; 0 when unknown. Never throws.
-        std::size_t source_line() const noexcept { return data_.source_line; }
+        std::size_t source_line() const noexcept { return source_line_; }
 
         // "<function> at <file>:<line>", "<function> in <module>",
         // "0x<address> in <module>" or "0x<address>", by what is known.
         // Throws std::bad_alloc.
-        std::string to_string() const {
-            std::string text;
-            detail::append_frame_text(text, data_);
-            return text;
-        }
+        std::string to_string() const;
 
         friend bool operator==(const frame& a, const frame& b) noexcept { return a.key() == b.key(); }
         friend bool operator!=(const frame& a, const frame& b) noexcept { return !(a == b); }
@@ -106,19 +107,24 @@ public:
 
         // Hash consistent with ==. Never throws.
         std::size_t hash() const noexcept {
-            const std::size_t a =
-                std::hash<std::uintptr_t>()(reinterpret_cast<std::uintptr_t>(data_.address));
-            return a ^ (data_.inline_depth + 0x9e3779b9u + (a << 6) + (a >> 2));
+            const std::size_t a = std::hash<std::uintptr_t>()(reinterpret_cast<std::uintptr_t>(address_));
+            return a ^ (inline_depth_ + 0x9e3779b9u + (a << 6) + (a >> 2));
         }
 
     private:
-        friend class stacktrace;
-        explicit frame(detail::resolved_frame data) noexcept : data_(std::move(data)) {}
+        friend struct detail::frame_access;
         std::pair<std::uintptr_t, std::size_t> key() const noexcept {
-            return {reinterpret_cast<std::uintptr_t>(data_.address), data_.inline_depth};
+            return {reinterpret_cast<std::uintptr_t>(address_), inline_depth_};
         }
 
-        detail::resolved_frame data_;
+        const void* address_ = nullptr;  // the captured address (a return address, or a fault's own)
+        // 0 for the function that owns the machine code at `address_`; 1 for a
+        // call inlined into it, 2 for a call inlined into that one, and so on.
+        std::size_t inline_depth_ = 0;
+        std::string name_;             // empty when unknown
+        std::string source_file_;      // empty when unknown
+        std::size_t source_line_ = 0;  // 0 when unknown
+        std::string module_;           // file name of the object holding the code; empty when unknown
     };
 
     using value_type = frame;
@@ -173,15 +179,7 @@ public:
     // `innermost_is_exact` says it is the address of the executing instruction
     // itself (a fault's). Throws std::bad_alloc.
     static stacktrace from_addresses(const void* const* addresses, std::size_t count,
-                                     bool innermost_is_exact = false) {
-        stacktrace trace;
-        if (count == 0) return trace;
-        std::vector<detail::resolved_frame> resolved =
-            detail::resolve_frames(addresses, count, innermost_is_exact);
-        trace.frames_.reserve(resolved.size());
-        for (detail::resolved_frame& f : resolved) trace.frames_.push_back(frame(std::move(f)));
-        return trace;
-    }
+                                     bool innermost_is_exact = false);
 
     // The frames, innermost first. Never throw.
     const_iterator begin() const noexcept { return frames_.begin(); }
@@ -198,14 +196,7 @@ public:
     //    0# report_here(std::ostream&) at /src/app.cpp:12
     //    1# main at /src/app.cpp:30
     // Empty for an empty trace. Throws std::bad_alloc.
-    std::string to_string() const {
-        std::vector<detail::resolved_frame> data;
-        data.reserve(frames_.size());
-        for (const frame& f : frames_) data.push_back(f.data_);
-        std::string text;
-        detail::append_trace_text(text, data.data(), data.size());
-        return text;
-    }
+    std::string to_string() const;
 
     // Writes `to_string()`.
     friend std::ostream& operator<<(std::ostream& out, const stacktrace& trace) {
@@ -235,7 +226,116 @@ private:
     std::vector<frame> frames_;
 };
 
+namespace detail {
+
+// How the libraries fill in a frame, and the one part of it that only its
+// text shows (the module).
+struct frame_access {
+    static stacktrace::frame make(const void* address, std::size_t inline_depth, std::string name,
+                                  std::string source_file, std::size_t source_line, std::string module) {
+        stacktrace::frame f;
+        f.address_ = address;
+        f.inline_depth_ = inline_depth;
+        f.name_ = std::move(name);
+        f.source_file_ = std::move(source_file);
+        f.source_line_ = source_line;
+        f.module_ = std::move(module);
+        return f;
+    }
+    static const std::string& module(const stacktrace::frame& f) noexcept { return f.module_; }
+};
+
+// Appends the text of one frame: the name (or the address, "0x" and every
+// hexadecimal digit of a pointer, upper case), then " at <file>:<line>" when
+// both are known, else " in <module>" when the object is known. Every frame
+// text of the libraries (a trace's, a raw frame's, a fault report's) is made
+// here.
+inline void append_frame_text(std::string& out, const stacktrace::frame& f) {
+    if (f.name().empty()) {
+        out += hex_address_text(f.address()).c_str();
+    } else {
+        out += f.name();
+    }
+    if (!f.source_file().empty() && f.source_line() != 0) {
+        out += " at ";
+        out += f.source_file();
+        out += ':';
+        out += decimal_text(f.source_line()).c_str();
+    } else if (const std::string& module = frame_access::module(f); !module.empty()) {
+        out += " in ";
+        out += module;
+    }
+}
+
+// Appends line `index` of a numbered trace: "<index># <frame text>\n", with
+// indices below 10 after one blank so that they align with two digits.
+inline void append_trace_line(std::string& out, std::size_t index, const stacktrace::frame& f) {
+    constexpr std::size_t aligned_index_limit = 10;
+    if (index < aligned_index_limit) out += ' ';
+    out += decimal_text(index).c_str();
+    out += "# ";
+    append_frame_text(out, f);
+    out += '\n';
+}
+
+// resolve_frames(addresses, count, innermost_is_exact)
+//
+// Returns the frames of `count` captured addresses, innermost first. A
+// return address points after its call, to the next statement's code: it is
+// looked up one byte earlier, on the call instruction, so a frame shows the
+// line of the call (as `addr2line` does when given that address). With
+// `innermost_is_exact`, addresses[0] is the address of an instruction that
+// was executing (a fault's), looked up as it is. Calls inlined at an address
+// come before the function they were inlined into, each with the line of
+// the next call (or, innermost, of the address); a platform whose symbol
+// service cannot see inlined calls lists one frame per address. Null
+// addresses give empty frames.
+//
+// Opens one symbol session for all addresses. Throws only std::bad_alloc.
+// Thread-safe. The null library returns an empty vector.
+TARVIK_STACKTRACE_DECL std::vector<stacktrace::frame> resolve_frames(const void* const* addresses,
+                                                                     std::size_t count,
+                                                                     bool innermost_is_exact);
+
+}  // namespace detail
+
+inline std::string stacktrace::frame::to_string() const {
+    std::string text;
+    detail::append_frame_text(text, *this);
+    return text;
+}
+
+inline stacktrace stacktrace::from_addresses(const void* const* addresses, std::size_t count,
+                                             bool innermost_is_exact) {
+    stacktrace trace;
+    if (count != 0) trace.frames_ = detail::resolve_frames(addresses, count, innermost_is_exact);
+    return trace;
+}
+
+inline std::string stacktrace::to_string() const {
+    std::string text;
+    for (std::size_t i = 0; i < frames_.size(); ++i) detail::append_trace_line(text, i, frames_[i]);
+    return text;
+}
+
 }  // namespace tarvik::stacktrace
+
+// tarvik_stacktrace_render_frames(addresses, count, innermost_is_exact, out, capacity)
+//
+// The numbered text of the trace `stacktrace::from_addresses` makes of
+// `count` addresses, written into `out` (at most `capacity` - 1 characters,
+// cut where it does not fit, then a NUL). Returns the number of characters
+// written, without the NUL; 0 when nothing is known (always, in the null
+// library) or `capacity` is 0.
+//
+// A plain C entry so that code which does not link a stack-trace library can
+// still look it up by name in the running process and use whichever one the
+// program linked. Never throws (a failure to allocate gives 0); thread-safe.
+extern "C" TARVIK_STACKTRACE_DECL std::size_t tarvik_stacktrace_render_frames(const void* const* addresses,
+                                                                              std::size_t count,
+                                                                              int innermost_is_exact,
+                                                                              char* out,
+                                                                              std::size_t capacity) noexcept;
 
 template <>
 struct std::hash<tarvik::stacktrace::stacktrace::frame> {

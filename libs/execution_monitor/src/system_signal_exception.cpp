@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
+#include <string>
 
 #include <tarvik/execution_monitor/debug.hpp>
 #include <tarvik/execution_monitor/execution_exception.hpp>
 #include <tarvik/execution_monitor/execution_monitor.hpp>
+#include <tarvik/stacktrace/stacktrace.hpp>
 
 #include "platform.hpp"
 #include "report_buffer.hpp"
@@ -64,21 +67,26 @@ constexpr std::uintptr_t access_read = 0;
 constexpr std::size_t access_violation_text_size = 160;
 constexpr std::size_t unrecognized_text_size = 64;
 
-// The trace as numbered lines of addresses, when no stack-trace library can
-// name the frames: " 0# 0x00007F3A12C0B1E4\n". Returns the length written.
+// The trace as numbered lines of addresses, when no stack-trace library is
+// loaded to name the frames: the libraries' own text of frames of which only
+// the address is known (" 0# 0x00007F3A12C0B1E4\n"). Returns the length
+// written; 0 when the text cannot be made.
 std::size_t address_lines(void const* const* frames, std::size_t count, char* out,
                           std::size_t capacity) noexcept {
-    std::size_t length = 0;
+    namespace st = ::tarvik::stacktrace;
     out[0] = '\0';
-    for (std::size_t i = 0; i < count && length + 1 < capacity; ++i) {
-        int const written =
-            std::snprintf(out + length, capacity - length, "%s%zu# 0x%0*jX\n", i < 10 ? " " : "", i,
-                          static_cast<int>(2 * sizeof(void*)),
-                          static_cast<std::uintmax_t>(reinterpret_cast<std::uintptr_t>(frames[i])));
-        if (written < 0) break;
-        length = std::min(length + static_cast<std::size_t>(written), capacity - 1);
+    try {
+        std::string text;
+        for (std::size_t i = 0; i < count && text.size() + 1 < capacity; ++i)
+            st::detail::append_trace_line(text, i,
+                                          st::detail::frame_access::make(frames[i], 0, {}, {}, 0, {}));
+        std::size_t const length = std::min(text.size(), capacity - 1);
+        text.copy(out, length);
+        out[length] = '\0';
+        return length;
+    } catch (std::bad_alloc const&) {
+        return 0;
     }
-    return length;
 }
 
 // Throws the report `text` of failure `kind` for `record`, with the trace of

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <tarvik/execution_monitor.hpp>
-#include <tarvik/stacktrace/detail/resolved_frames.hpp>
+#include <tarvik/stacktrace/stacktrace.hpp>
 
 #include "fault_trace_fixture.hpp"
 #include "trace_names.hpp"

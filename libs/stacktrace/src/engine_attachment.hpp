@@ -1,9 +1,7 @@
 // The attachment to the symbol engine (a symbol session) owned for the span
-// of one exported call, and the frame text built through it.
+// of one exported call.
 #ifndef TARVIK_LIBS_STACKTRACE_SRC_ENGINE_ATTACHMENT_HPP
 #define TARVIK_LIBS_STACKTRACE_SRC_ENGINE_ATTACHMENT_HPP
-
-#include <string>
 
 #include "platform.hpp"
 
@@ -24,12 +22,6 @@ public:
 private:
     platform::symbol_session* session_;
 };
-
-// Appends the text of the frame at `address` to `out`: the function name (or
-// the address in hexadecimal), then " at <file>:<line>" when both are known,
-// else " in <module>" when the object is known. Appends nothing when the
-// attachment is not ready.
-void append_frame_text(std::string& out, const engine_attachment& attachment, const void* address);
 
 }  // namespace tarvik::stacktrace::detail
 

@@ -1,9 +1,10 @@
-// The texts of frames and arrays of frames, and the frame queries: each
-// exported call opens its own attachment and closes it before returning.
+// The raw frames' queries and texts: each exported call opens its own
+// attachment and closes it before returning. A raw frame is looked up at the
+// address it holds, as it is, and its text is made as a trace frame's.
 #include <tarvik/stacktrace/frame.hpp>
+#include <tarvik/stacktrace/stacktrace.hpp>
 
 #include "engine_attachment.hpp"
-#include "text_format.hpp"
 
 namespace tarvik::stacktrace {
 namespace detail {
@@ -12,46 +13,26 @@ namespace {
 // Room reserved per rendered line, so that typical traces never regrow.
 constexpr std::size_t reserved_chars_per_frame = 64;
 
-// Indices below this get one leading blank, so single digits align with two.
-constexpr std::size_t aligned_index_limit = 10;
-
-}  // namespace
-
-void append_frame_text(std::string& out, const engine_attachment& attachment, const void* address) {
-    if (!attachment.ready()) return;
+// What the symbols tell of `address` itself; the attachment must be ready.
+stacktrace::frame looked_up(const engine_attachment& attachment, const void* address) {
     std::string name;
     std::string module;
     platform::lookup_symbol(attachment.session(), address, &name, &module);
-    if (name.empty()) {
-        out += hex_address_text(address).c_str();
-    } else {
-        out += name;
-    }
     std::string file;
     std::size_t line = 0;
-    if (platform::lookup_source(attachment.session(), address, &file, &line) && !file.empty()) {
-        out += " at ";
-        out += file;
-        out += ':';
-        out += decimal_text(line).c_str();
-    } else if (!module.empty()) {
-        out += " in ";
-        out += module;
-    }
+    platform::lookup_source(attachment.session(), address, &file, &line);
+    return frame_access::make(address, 0, std::move(name), std::move(file), line, std::move(module));
 }
+
+}  // namespace
 
 std::string to_string(const frame* frames, std::size_t count) {
     std::string text;
     const engine_attachment attachment;
     if (!attachment.ready()) return text;
     text.reserve(reserved_chars_per_frame * count);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i < aligned_index_limit) text += ' ';
-        text += decimal_text(i).c_str();
-        text += "# ";
-        append_frame_text(text, attachment, frames[i].address);
-        text += '\n';
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        append_trace_line(text, i, looked_up(attachment, frames[i].address));
     return text;
 }
 
@@ -82,7 +63,7 @@ std::size_t frame::source_line() const {
 std::string to_string(const frame& f) {
     std::string text;
     const detail::engine_attachment attachment;
-    detail::append_frame_text(text, attachment, f.address);
+    if (attachment.ready()) detail::append_frame_text(text, detail::looked_up(attachment, f.address));
     return text;
 }
 

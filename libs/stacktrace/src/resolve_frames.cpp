@@ -1,6 +1,6 @@
 // Captured addresses turned into the frames a reader expects, through one
 // symbol session for the whole trace.
-#include <tarvik/stacktrace/detail/resolved_frames.hpp>
+#include <tarvik/stacktrace/stacktrace.hpp>
 
 #include <cstdint>
 #include <cstring>
@@ -18,38 +18,37 @@ const void* call_instruction_of(const void* return_address) {
     return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(return_address) - 1);
 }
 
-void append_frames_at(std::vector<resolved_frame>& out, const engine_attachment& attachment,
+void append_frames_at(std::vector<stacktrace::frame>& out, const engine_attachment& attachment,
                       const void* address, const void* lookup_address) {
-    resolved_frame owner;
-    owner.address = address;
-    platform::lookup_symbol(attachment.session(), lookup_address, &owner.name, &owner.module);
+    std::string name;
+    std::string module;
+    platform::lookup_symbol(attachment.session(), lookup_address, &name, &module);
 
     std::vector<platform::source_scope> scopes;
     if (!platform::lookup_inline_scopes(attachment.session(), lookup_address, scopes)) {
-        platform::lookup_source(attachment.session(), lookup_address, &owner.source_file, &owner.source_line);
-        out.push_back(std::move(owner));
+        std::string file;
+        std::size_t line = 0;
+        platform::lookup_source(attachment.session(), lookup_address, &file, &line);
+        out.push_back(
+            frame_access::make(address, 0, std::move(name), std::move(file), line, std::move(module)));
         return;
     }
     for (std::size_t i = 0; i < scopes.size(); ++i) {
-        resolved_frame f;
-        f.address = address;
-        f.inline_depth = scopes.size() - 1 - i;
+        const std::size_t inline_depth = scopes.size() - 1 - i;
         // The owning function keeps the symbol table's name, as the raw frame
         // queries give it; inlined calls are known only to the debug data.
-        const bool owns_the_code = f.inline_depth == 0;
-        f.name = owns_the_code && !owner.name.empty() ? owner.name : std::move(scopes[i].name);
-        f.source_file = std::move(scopes[i].file);
-        f.source_line = scopes[i].line;
-        f.module = owner.module;
-        out.push_back(std::move(f));
+        const bool owns_the_code = inline_depth == 0;
+        std::string frame_name = owns_the_code && !name.empty() ? name : std::move(scopes[i].name);
+        out.push_back(frame_access::make(address, inline_depth, std::move(frame_name),
+                                         std::move(scopes[i].file), scopes[i].line, module));
     }
 }
 
 }  // namespace
 
-std::vector<resolved_frame> resolve_frames(const void* const* addresses, std::size_t count,
-                                           bool innermost_is_exact) {
-    std::vector<resolved_frame> frames;
+std::vector<stacktrace::frame> resolve_frames(const void* const* addresses, std::size_t count,
+                                              bool innermost_is_exact) {
+    std::vector<stacktrace::frame> frames;
     if (count == 0) return frames;
     const engine_attachment attachment;
     if (!attachment.ready()) return frames;
@@ -74,11 +73,9 @@ std::size_t tarvik_stacktrace_render_frames(const void* const* addresses, std::s
     if (capacity == 0) return 0;
     out[0] = '\0';
     try {
-        namespace detail = tarvik::stacktrace::detail;
-        const std::vector<detail::resolved_frame> frames =
-            detail::resolve_frames(addresses, count, innermost_is_exact != 0);
-        std::string text;
-        detail::append_trace_text(text, frames.data(), frames.size());
+        const std::string text =
+            tarvik::stacktrace::stacktrace::from_addresses(addresses, count, innermost_is_exact != 0)
+                .to_string();
         const std::size_t length = text.size() < capacity - 1 ? text.size() : capacity - 1;
         std::memcpy(out, text.data(), length);
         out[length] = '\0';

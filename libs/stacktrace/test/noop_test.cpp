@@ -8,7 +8,7 @@
 
 #include <tarvik/stacktrace.hpp>
 
-#include "stacktrace_platform_support.hpp"
+#include "platform_support.hpp"
 
 namespace {
 

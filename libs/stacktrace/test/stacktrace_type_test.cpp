@@ -8,7 +8,7 @@
 
 #include <tarvik/stacktrace.hpp>
 
-#include "stacktrace_platform_support.hpp"
+#include "platform_support.hpp"
 #include "trace_fixture.hpp"
 #include "text_checks.hpp"
 

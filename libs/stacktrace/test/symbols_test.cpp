@@ -12,7 +12,7 @@
 #include <tarvik/stacktrace.hpp>
 
 #include "call_chain_fixture.hpp"
-#include "stacktrace_platform_support.hpp"
+#include "platform_support.hpp"
 #include "text_checks.hpp"
 
 extern "C" const void* fixture_nodebug_address();

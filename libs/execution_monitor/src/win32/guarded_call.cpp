@@ -36,8 +36,7 @@
 #include "../fp_unit_bits.hpp"
 #include "../platform.hpp"
 #include "fault_trace.hpp"
-#include "stack_switch.hpp"
-#include "thread_block.hpp"
+#include "thread_stack.hpp"
 
 namespace tarvik::monitor_platform {
 namespace {
@@ -155,15 +154,7 @@ void run_filters(decision_request& request) noexcept {
     }
     request.room_for_trace = true;
     char* const bottom = with_stack->settings->alternate_stack;
-    char* const top = bottom + with_stack->settings->alternate_stack_size;
-    namespace at = thread_block_offsets;
-    std::uintptr_t const stack_base = thread_block_word(at::stack_base);
-    std::uintptr_t const stack_limit = thread_block_word(at::stack_limit);
-    set_thread_block_word(at::stack_base, reinterpret_cast<std::uintptr_t>(top));
-    set_thread_block_word(at::stack_limit, reinterpret_cast<std::uintptr_t>(bottom));
-    call_on_stack(&decide, &request, top);
-    set_thread_block_word(at::stack_base, stack_base);
-    set_thread_block_word(at::stack_limit, stack_limit);
+    call_on_stack(&decide, &request, bottom, bottom + with_stack->settings->alternate_stack_size);
 }
 
 // Pending exception flags left in the context would trap again at the first
@@ -260,7 +251,7 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
     request.innermost = innermost;
     request.code = refine_fp_code(record->ExceptionCode, info->ContextRecord);
     request.context = info->ContextRecord;
-    request.stack_base = thread_block_word(thread_block_offsets::stack_base);
+    request.stack_base = current_stack_base();
     request.details.parameter_count = record->NumberParameters;
     for (DWORD i = 0; i < record->NumberParameters && i < 2; ++i)
         request.details.parameters[i] = static_cast<std::uintptr_t>(record->ExceptionInformation[i]);
@@ -272,7 +263,7 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
         chosen->abandoned = abandon_inner_runs(innermost, chosen);
         chosen->ending_code = request.code;
         if (request.code == code::stack_overflow) {
-            chosen->overflow_stack_base = thread_block_word(thread_block_offsets::stack_base);
+            chosen->overflow_stack_base = current_stack_base();
             if (record->NumberParameters >= 2)
                 chosen->overflow_address = static_cast<std::uintptr_t>(record->ExceptionInformation[1]);
         }
@@ -366,7 +357,8 @@ private:
 // the next overflow of that stack is caught too. The thread's own stack is
 // the run-time's to re-arm; a context's stack is re-armed where it was hit.
 void rearm_overflowed_stack(guard_frame const& frame, stack_words const& own) noexcept {
-    if (frame.overflow_stack_base == own.base || frame.overflow_address == 0) {
+    if (frame.overflow_stack_base == reinterpret_cast<std::uintptr_t>(own.base) ||
+        frame.overflow_address == 0) {
         ::_resetstkoflw();
         return;
     }

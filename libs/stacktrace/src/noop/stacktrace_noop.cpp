@@ -24,8 +24,8 @@ std::string to_string(const frame&) { return std::string(); }
 
 namespace tarvik::stacktrace::detail {
 
-std::vector<resolved_frame> resolve_frames(const void* const*, std::size_t, bool) {
-    return std::vector<resolved_frame>();
+std::vector<stacktrace::frame> resolve_frames(const void* const*, std::size_t, bool) {
+    return std::vector<stacktrace::frame>();
 }
 
 }  // namespace tarvik::stacktrace::detail

@@ -13,11 +13,15 @@
 #include <tarvik/stacktrace.hpp>
 
 #include "../call_chain_fixture.hpp"
-#include "stacktrace_platform_support.hpp"
+#include "../platform_support.hpp"
 
 namespace {
 
 namespace st = tarvik::stacktrace;
+
+struct pipe_closer {
+    void operator()(FILE* f) const noexcept { pclose(f); }
+};
 
 // The load address of the main program, which addr2line's file addresses
 // are relative to (0 for a program that is not position independent).

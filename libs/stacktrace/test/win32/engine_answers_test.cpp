@@ -16,7 +16,7 @@
 #include <tarvik/stacktrace.hpp>
 
 #include "../call_chain_fixture.hpp"
-#include "stacktrace_platform_support.hpp"
+#include "../platform_support.hpp"
 
 namespace {
 

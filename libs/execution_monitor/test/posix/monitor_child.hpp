@@ -1,8 +1,8 @@
 // Runs a test program as a child process with a chosen environment and
 // collects its exit status and both output streams (tests/support), with the
 // sanitizers' own fault handlers switched off in the child.
-#ifndef TARVIK_EXECUTION_MONITOR_TEST_MONITOR_CHILD_HPP
-#define TARVIK_EXECUTION_MONITOR_TEST_MONITOR_CHILD_HPP
+#ifndef TARVIK_EXECUTION_MONITOR_TEST_POSIX_MONITOR_CHILD_HPP
+#define TARVIK_EXECUTION_MONITOR_TEST_POSIX_MONITOR_CHILD_HPP
 
 #include <string>
 #include <vector>

@@ -1,6 +1,10 @@
-// Fixed-size texts of addresses and numbers, built without allocation.
-#ifndef TARVIK_LIBS_STACKTRACE_SRC_TEXT_FORMAT_HPP
-#define TARVIK_LIBS_STACKTRACE_SRC_TEXT_FORMAT_HPP
+// tarvik/stacktrace/detail/text_format.hpp
+//
+// Fixed-size texts of addresses and numbers for the frame texts, built
+// without allocation. In the libraries' -gd builds every index into the
+// fixed arrays is checked.
+#ifndef TARVIK_STACKTRACE_DETAIL_TEXT_FORMAT_HPP
+#define TARVIK_STACKTRACE_DETAIL_TEXT_FORMAT_HPP
 
 #include <cstddef>
 #include <cstdint>
@@ -57,4 +61,4 @@ struct decimal_text {
 
 }  // namespace tarvik::stacktrace::detail
 
-#endif  // TARVIK_LIBS_STACKTRACE_SRC_TEXT_FORMAT_HPP
+#endif  // TARVIK_STACKTRACE_DETAIL_TEXT_FORMAT_HPP

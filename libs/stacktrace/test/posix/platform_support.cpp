@@ -1,8 +1,5 @@
-// What the stack-trace tests take from the platform, here POSIX: the dynamic
-// linker's view of code addresses, how the symboliser names functions, and
-// the export table of a shared library.
-#ifndef TARVIK_LIBS_STACKTRACE_TEST_STACKTRACE_PLATFORM_SUPPORT_HPP
-#define TARVIK_LIBS_STACKTRACE_TEST_STACKTRACE_PLATFORM_SUPPORT_HPP
+// What the stack-trace tests take from the platform, here POSIX.
+#include "../platform_support.hpp"
 
 #include <dlfcn.h>
 
@@ -13,7 +10,7 @@
 
 // Whether `pc` lies inside this_thread_frames::collect, by the dynamic
 // symbol that contains it.
-inline bool lies_in_collect(const void* pc) {
+bool lies_in_collect(const void* pc) {
     Dl_info info{};
     return dladdr(pc, &info) != 0 && info.dli_sname != nullptr &&
            std::string(info.dli_sname).find("this_thread_frames7collect") != std::string::npos;
@@ -21,16 +18,15 @@ inline bool lies_in_collect(const void* pc) {
 
 // A function's name as the symboliser shows it: demangled from the symbol
 // table, with its parameter list.
-inline std::string shown_function_name(const std::string& qualified, const std::string& parameters) {
+std::string shown_function_name(const std::string& qualified, const std::string& parameters) {
     return qualified + parameters;
 }
 
-struct pipe_closer {
-    void operator()(FILE* f) const noexcept { pclose(f); }
-};
-
 // The defined dynamic symbols of a shared library, with their versions.
-inline std::set<std::string> exported_symbols(const char* library) {
+std::set<std::string> exported_symbols(const char* library) {
+    struct pipe_closer {
+        void operator()(FILE* f) const noexcept { pclose(f); }
+    };
     std::set<std::string> names;
     const std::string command = std::string("nm -D --defined-only --format=posix '") + library + "'";
     std::unique_ptr<FILE, pipe_closer> pipe(popen(command.c_str(), "r"));
@@ -45,6 +41,4 @@ inline std::set<std::string> exported_symbols(const char* library) {
 
 // The symbol table of a library without debug information still names its
 // local functions.
-inline constexpr bool symbol_table_names_local_functions = true;
-
-#endif
+const bool symbol_table_names_local_functions = true;

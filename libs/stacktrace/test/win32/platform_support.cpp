@@ -1,8 +1,5 @@
-// What the stack-trace tests take from the platform, here Windows: the
-// loader's view of code addresses, how the symboliser names functions, and
-// the export table of a DLL.
-#ifndef TARVIK_LIBS_STACKTRACE_TEST_STACKTRACE_PLATFORM_SUPPORT_HPP
-#define TARVIK_LIBS_STACKTRACE_TEST_STACKTRACE_PLATFORM_SUPPORT_HPP
+// What the stack-trace tests take from the platform, here Windows.
+#include "../platform_support.hpp"
 
 #include <windows.h>
 
@@ -10,15 +7,19 @@
 #include <set>
 #include <string>
 
+namespace {
+
 // The mangled name under which the library exports
 // this_thread_frames::collect(const void**, std::size_t, std::size_t).
-inline constexpr const char* collect_export =
+constexpr const char* collect_export =
     sizeof(std::size_t) == 8 ? "_ZN6tarvik10stacktrace6detail18this_thread_frames7collectEPPKvyy"
                              : "_ZN6tarvik10stacktrace6detail18this_thread_frames7collectEPPKvjj";
 
+}  // namespace
+
 // Whether `pc` lies inside this_thread_frames::collect: in the module that
 // contains it, at most a short function's length past that module's export.
-inline bool lies_in_collect(const void* pc) {
+bool lies_in_collect(const void* pc) {
     HMODULE module = nullptr;
     if (!::GetModuleHandleExA(
             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -32,10 +33,10 @@ inline bool lies_in_collect(const void* pc) {
 
 // A function's name as the symboliser shows it: the qualified name from the
 // debug information, without a parameter list.
-inline std::string shown_function_name(const std::string& qualified, const std::string&) { return qualified; }
+std::string shown_function_name(const std::string& qualified, const std::string&) { return qualified; }
 
 // The names a DLL exports, read from the export directory of its image.
-inline std::set<std::string> exported_symbols(const char* library) {
+std::set<std::string> exported_symbols(const char* library) {
     std::set<std::string> names;
     HMODULE module = ::LoadLibraryA(library);
     if (module == nullptr) return names;
@@ -55,6 +56,4 @@ inline std::set<std::string> exported_symbols(const char* library) {
 
 // A DLL without debug information names only its exports: its local
 // functions are unknown.
-inline constexpr bool symbol_table_names_local_functions = false;
-
-#endif
+const bool symbol_table_names_local_functions = false;

@@ -1,7 +1,7 @@
 // Faulting functions shared by the test programs: each one does one
 // forbidden thing for real.
-#ifndef TARVIK_EXECUTION_MONITOR_TEST_PROGRAMS_FAULTS_HPP
-#define TARVIK_EXECUTION_MONITOR_TEST_PROGRAMS_FAULTS_HPP
+#ifndef TARVIK_EXECUTION_MONITOR_TEST_PROGRAMS_POSIX_FAULTS_HPP
+#define TARVIK_EXECUTION_MONITOR_TEST_PROGRAMS_POSIX_FAULTS_HPP
 
 #include <sys/mman.h>
 #include <unistd.h>

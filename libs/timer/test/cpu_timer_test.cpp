@@ -25,13 +25,15 @@ TEST(CpuTimer, MeasuresWallAndCpuTime) {
     t.stop();
     cpu_times e = t.elapsed();
     // CPU clocks step in ticks, of 10 ms on Linux and up to 15.625 ms on
-    // Windows. The spin reads such a clock, so it can end one tick early; user
-    // and system time are each sampled twice, so their sum can read up to two
-    // ticks more than the CPU that was really spent.
+    // Windows. The spin reads such a clock, so it can end one tick early.
     constexpr std::int64_t longest_tick = 15625000;
     EXPECT_GE(e.wall, 50 * ms - longest_tick);
     EXPECT_GT(e.user + e.system, 5 * ms);
-    EXPECT_LT(e.user + e.system, e.wall + 2 * longest_tick);  // one busy thread
+    // The process's CPU time counts every thread of it, and Wine runs
+    // threads of its own beside the test's (under emulation they took half
+    // again the wall time), so the bound is loose: it catches a wrong unit or
+    // a time counted many times over, not a few busy helper threads.
+    EXPECT_LT(e.user + e.system, 4 * e.wall + 2 * longest_tick);
     EXPECT_EQ(e.user % 100, 0);
 }
 

@@ -1,7 +1,8 @@
 # Driven by CTest, in two steps: STEP=build installs the build tree into
 # WORK_DIR/prefix, then configures and builds the consumer project against
 # that prefix (on the build machine: the compilers run there); STEP=run runs
-# the consumer (through EMULATOR when it is set: Wine, for a Windows build).
+# the consumer (through EMULATOR when it is set: Wine, for a Windows build,
+# with no DLL search path).
 set(prefix ${WORK_DIR}/prefix)
 set(consumer ${WORK_DIR}/build/consumer${EXECUTABLE_SUFFIX})
 
@@ -14,8 +15,8 @@ endfunction()
 
 if(STEP STREQUAL "run")
   if(EMULATOR)
-    # Windows looks for DLLs on the search path; under Wine that is WINEPATH.
-    run(${CMAKE_COMMAND} -E env WINEPATH=${prefix}/bin ${EMULATOR} ${consumer})
+    # No search path: the consumer's build put the DLLs beside it.
+    run(${CMAKE_COMMAND} -E env --unset=WINEPATH ${EMULATOR} ${consumer})
   else()
     run(${consumer})
   endif()
@@ -49,6 +50,13 @@ function(expect_components outcome pattern requested)
   endif()
 endfunction()
 
+# A Windows package carries its toolchain file; a consumer uses that one.
+if(TOOLCHAIN_FILE MATCHES "/(toolchain-mingw-[^/]+)$")
+  set(TOOLCHAIN_FILE ${prefix}/share/tarvik/toolchains/${CMAKE_MATCH_1})
+  if(NOT EXISTS ${TOOLCHAIN_FILE})
+    message(FATAL_ERROR "the installed package lacks its toolchain file ${TOOLCHAIN_FILE}")
+  endif()
+endif()
 set(TOOLCHAIN_ARGS "")
 if(TOOLCHAIN_FILE)
   set(TOOLCHAIN_ARGS -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})

@@ -97,7 +97,12 @@ inline child_result run_child(std::string const& program, std::vector<std::strin
     SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
 
     std::string command = quoted(program);
-    for (std::string const& argument : arguments) command += " " + quoted(argument);
+    // Appended piece by piece: GCC 12 misreads `" " + quoted(...)` as an
+    // oversized copy (-Wstringop-overflow).
+    for (std::string const& argument : arguments) {
+        command += ' ';
+        command += quoted(argument);
+    }
     std::string environment = detail::environment_block(changes);
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);

@@ -41,7 +41,7 @@ void now_held(lock_entry& e) noexcept {
 // Before the calling thread gives the lock up (unlock, or sleep in wait).
 void about_to_release(lock_entry& e) noexcept {
     if constexpr (track_owner) {
-        std::uintptr_t const holder = e.owner.load(std::memory_order_relaxed);
+        [[maybe_unused]] std::uintptr_t const holder = e.owner.load(std::memory_order_relaxed);
         TARVIK_ASSERT_MSG(holder != 0, "lock_state is locked");
         TARVIK_ASSERT_MSG(holder == thread_token(), "lock_state is locked by the calling thread");
         e.owner.store(0, std::memory_order_relaxed);

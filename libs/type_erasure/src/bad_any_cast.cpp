@@ -26,8 +26,8 @@ constexpr const char plain_text[] = "bad cast";
 // The demangled name of `type`, or its raw name when it does not demangle.
 std::string readable_name(const std::type_info& type) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                     &std::free);
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
     return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
 }
 
@@ -70,6 +70,8 @@ bad_any_cast::~bad_any_cast() {
     if (text_ != nullptr && text_->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) delete text_;
 }
 
-const char* bad_any_cast::what() const noexcept { return text_ != nullptr ? text_->text.c_str() : plain_text; }
+const char* bad_any_cast::what() const noexcept {
+    return text_ != nullptr ? text_->text.c_str() : plain_text;
+}
 
 }  // namespace tarvik::type_erasure

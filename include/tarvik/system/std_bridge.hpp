@@ -48,7 +48,8 @@ inline std::error_code to_std_error_code(error_code const& code) {
 // A generic condition in std::generic_category(); any other in its
 // category's adaptor. Throws std::bad_alloc as `std_category`. Thread-safe.
 inline std::error_condition to_std_error_condition(error_condition const& condition) {
-    if (condition.category() == generic_category()) return std::error_condition(condition.value(), std::generic_category());
+    if (condition.category() == generic_category())
+        return std::error_condition(condition.value(), std::generic_category());
     return std::error_condition(condition.value(), std_category(condition.category()));
 }
 

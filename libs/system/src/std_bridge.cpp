@@ -28,7 +28,8 @@ public:
 
     std::error_condition default_error_condition(int value) const noexcept override {
         error_condition const c = adapted_.default_error_condition(value);
-        if (c.category() == system::generic_category()) return std::error_condition(c.value(), std::generic_category());
+        if (c.category() == system::generic_category())
+            return std::error_condition(c.value(), std::generic_category());
         // Only a first use of another category can fail; answer without it.
         try {
             return std::error_condition(c.value(), std_category(c.category()));
@@ -43,7 +44,8 @@ public:
         if (condition.category() == std::generic_category())
             return adapted_.equivalent(value, error_condition(condition.value(), system::generic_category()));
         if (is_adaptor(condition.category()))
-            return adapted_.equivalent(value, error_condition(condition.value(), adapted_by(condition.category())));
+            return adapted_.equivalent(value,
+                                       error_condition(condition.value(), adapted_by(condition.category())));
         return default_error_condition(value) == condition;
     }
 

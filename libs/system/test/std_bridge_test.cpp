@@ -69,15 +69,16 @@ TEST(StdBridge, CodesAndConditionsStreamAsCategoryColonValue) {
     wide << error_code(2, system_category()) << L' ' << error_condition(3, disk);
     EXPECT_EQ(wide.str(), L"system:2 disk:3");
     // As the standard library writes its own.
-    EXPECT_EQ(streamed(error_code(2, system_category())), streamed(std::error_code(2, std::system_category())));
+    EXPECT_EQ(streamed(error_code(2, system_category())),
+              streamed(std::error_code(2, std::system_category())));
 }
 
 TEST(StdBridge, ConversionKeepsValueNameAndMessage) {
     static disk_category const disk(disk_id);
-    for (error_code const& ec : {error_code(system_values::access_denied, system_category()),
-                                 error_code(123456, system_category()), error_code(0, system_category()),
-                                 error_code(EACCES, generic_category()), error_code(ENOENT, generic_category()),
-                                 error_code(2, disk)}) {
+    for (error_code const& ec :
+         {error_code(system_values::access_denied, system_category()), error_code(123456, system_category()),
+          error_code(0, system_category()), error_code(EACCES, generic_category()),
+          error_code(ENOENT, generic_category()), error_code(2, disk)}) {
         std::error_code const s = to_std_error_code(ec);
         EXPECT_EQ(s.value(), ec.value());
         EXPECT_STREQ(s.category().name(), ec.category().name());
@@ -105,11 +106,13 @@ TEST(StdBridge, EachCategoryHasOneAdaptorForTheProcess) {
     EXPECT_EQ(to_std_error_code(error_code(5, disk)), to_std_error_code(error_code(5, disk_copy)));
     EXPECT_NE(to_std_error_code(error_code(5, disk)), to_std_error_code(error_code(6, disk)));
     EXPECT_NE(to_std_error_code(error_code(5, anonymous)), to_std_error_code(error_code(5, other_anonymous)));
-    EXPECT_NE(to_std_error_code(error_code(5, system_category())), std::error_code(5, std::system_category()));
+    EXPECT_NE(to_std_error_code(error_code(5, system_category())),
+              std::error_code(5, std::system_category()));
 }
 
 TEST(StdBridge, ConvertedCodesMeetTheStandardConditions) {
-    std::error_code const denied = to_std_error_code(error_code(system_values::access_denied, system_category()));
+    std::error_code const denied =
+        to_std_error_code(error_code(system_values::access_denied, system_category()));
     EXPECT_EQ(denied, std::errc::permission_denied);
     EXPECT_NE(denied, std::errc::no_such_file_or_directory);
     EXPECT_EQ(denied.default_error_condition(), std::error_condition(EACCES, std::generic_category()));

@@ -20,7 +20,8 @@ std::size_t whole_pages(std::size_t size) noexcept {
 
 // What the address sanitizer knows of a stack's frames is stale once its
 // context runs no more: cleared before the memory is unmapped or reused.
-void forget_frames([[maybe_unused]] stack_context const& stack, [[maybe_unused]] std::size_t usable) noexcept {
+void forget_frames([[maybe_unused]] stack_context const& stack,
+                   [[maybe_unused]] std::size_t usable) noexcept {
 #if defined(TARVIK_CONTEXT_ASAN)
     __asan_unpoison_memory_region(static_cast<char*>(stack.sp) - usable, usable);
 #endif

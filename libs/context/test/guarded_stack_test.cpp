@@ -118,7 +118,8 @@ TEST(GuardedStackPool, ThreadsShareOnePool) {
         workers.emplace_back([&pool, &right, t] {
             for (int i = 0; i < rounds; ++i) {
                 ctx::stack_context a = pool.allocate(), b = pool.allocate();
-                if (a.sp != b.sp && sum_on(a, i) == i * (i + 1) / 2 && sum_on(b, t) == t * (t + 1) / 2) ++right[t];
+                if (a.sp != b.sp && sum_on(a, i) == i * (i + 1) / 2 && sum_on(b, t) == t * (t + 1) / 2)
+                    ++right[t];
                 pool.deallocate(a);
                 pool.deallocate(b);
             }

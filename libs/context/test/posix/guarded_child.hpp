@@ -14,9 +14,9 @@
 namespace guarded_child {
 
 struct result {
-    bool exited = false;        // ended by returning or exiting
-    int exit_code = -1;         // when it exited
-    bool faulted = false;       // ended by a memory-access fault
+    bool exited = false;   // ended by returning or exiting
+    int exit_code = -1;    // when it exited
+    bool faulted = false;  // ended by a memory-access fault
     std::string out, err;
     std::vector<std::string> out_lines;
 };

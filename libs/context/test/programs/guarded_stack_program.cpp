@@ -72,7 +72,8 @@ int monitored() {
     tarvik::execution_monitor monitor;
     ctx::guarded_stack_allocator allocator(64 * 1024);
     ctx::stack_context stack = allocator.allocate();
-    report("allocator, recursion", outcome(monitor, stack, +[] { return recurse(0); }));
+    report("allocator, recursion", outcome(
+                                       monitor, stack, +[] { return recurse(0); }));
     allocator.deallocate(stack);
 
     ctx::guarded_stack_allocator smallest(ctx::stack_traits::minimum_size());
@@ -84,7 +85,8 @@ int monitored() {
     ctx::guarded_stack_pool pool(32 * 1024);
     for (int round = 1; round <= 2; ++round) {
         stack = pool.allocate();
-        report("pool, recursion", outcome(monitor, stack, +[] { return recurse(0); }));
+        report("pool, recursion", outcome(
+                                      monitor, stack, +[] { return recurse(0); }));
         pool.deallocate(stack);
     }
     std::printf("pool keeps %zu\n", pool.kept());
@@ -105,8 +107,9 @@ int unmonitored() {
     ctx::stack_context const stack = allocator.allocate();
     current_body = [] {
         // The byte right below the usable part: the top of the guard.
-        char volatile* const bottom = static_cast<char*>(unmonitored_stack->sp) -
-                                      ctx::guarded_stack_allocator(ctx::stack_traits::minimum_size()).usable_size();
+        char volatile* const bottom =
+            static_cast<char*>(unmonitored_stack->sp) -
+            ctx::guarded_stack_allocator(ctx::stack_traits::minimum_size()).usable_size();
         bottom[-1] = 1;
         return 0;
     };

@@ -21,8 +21,8 @@ struct result {
 };
 
 inline result run(std::string const& scenario) {
-    test_support::child_result const c =
-        test_support::run_child(test_support::program_path(GUARDED_STACK_PROGRAM_NAME), {scenario}, {}, 120000);
+    test_support::child_result const c = test_support::run_child(
+        test_support::program_path(GUARDED_STACK_PROGRAM_NAME), {scenario}, {}, 120000);
     result r;
     r.faulted = c.exit_code == STATUS_GUARD_PAGE_VIOLATION || c.exit_code == STATUS_ACCESS_VIOLATION ||
                 c.exit_code == STATUS_STACK_OVERFLOW;

@@ -9,18 +9,18 @@
 
 #include "showcase_section.hpp"
 
-namespace lp = tarvik::atomics::detail::lock_pool;
+namespace lp = tarvik::atomics::lock_pool;
 
 SHOWCASE_SECTION(61, "atomic lock pool and address waiting") {
     std::atomic<int> ready{0};
     const std::size_t hash = std::hash<const void*>{}(&ready);
     int wakeups = 0;
 
-    void* ls = lp::long_lock(hash);
-    void* ws = lp::allocate_wait_state(ls, &ready);
+    lp::entry* ls = lp::lock(hash);
+    lp::wait_state* ws = lp::allocate_wait_state(ls, &ready);
     // The notifier needs the entry, which `wait` releases while we sleep.
     std::thread notifier([&] {
-        void* entry = lp::long_lock(hash);
+        lp::entry* entry = lp::lock(hash);
         ready.store(42);
         lp::notify_all(entry, &ready);
         lp::unlock(entry);
@@ -38,11 +38,10 @@ SHOWCASE_SECTION(61, "atomic lock pool and address waiting") {
 
     // With the system's own address waiting, a 4-byte value can be waited on
     // without the pool: a value that already differs returns at once.
-    namespace ad = tarvik::atomics::detail;
-    ad::initialize_wait_functions();
-    if (ad::wait_on_address != nullptr) {
+    const tarvik::atomics::address_wait_functions system = tarvik::atomics::system_wait_functions();
+    if (system.wait_on_address != nullptr) {
         std::int32_t word = 7, expected = 6;
-        bool returned = ad::wait_on_address(&word, &expected, sizeof word, 0xFFFFFFFF) != 0;
+        bool returned = system.wait_on_address(&word, &expected, sizeof word, 0xFFFFFFFF) != 0;
         out << "address-waiting functions: the system's own; a wait for a value that already changed "
             << (returned ? "returns at once" : "failed") << '\n';
     } else {

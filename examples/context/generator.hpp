@@ -5,13 +5,13 @@
 //   });
 //   while (std::optional<int> v = countdown.next()) use(*v);
 //
-// The body runs on an execution context of its own, on a stack that the
-// generator allocates. `next()` switches into the body, which runs until it
-// yields (the value comes back from `next()`) or ends (`next()` returns an
-// empty optional from then on). An exception that escapes the body comes out
-// of `next()`. Destroying a generator whose body is suspended unwinds the
-// body's stack, so its destructors run; the body must let that unwinding pass
-// (a `catch (...)` that swallows it ends the program).
+// The body runs on an execution context of its own, on a guarded stack that
+// the generator allocates: a body that needs more stack than it was given
+// faults on the guard instead of overwriting memory next to its stack. `next()` switches into the body, which
+// runs until it yields (the value comes back from `next()`) or ends (`next()` returns an empty optional from
+// then on). An exception that escapes the body comes out of `next()`. Destroying a generator whose body is
+// suspended unwinds the body's stack, so its destructors run; the body must let that unwinding pass (a `catch
+// (...)` that swallows it ends the program).
 //
 // One thread at a time; not copyable or movable (the body's context refers to
 // the generator).
@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <utility>
 
@@ -45,11 +44,10 @@ public:
 
     explicit generator(std::function<void(yielder&)> body,
                        std::size_t stack_size = tarvik::context::stack_traits::default_size())
-        : stack_(new unsigned char[stack_size]),
-          stack_size_(stack_size),
-          body_fiber_(stack_top(), stack_size),
+        : stack_(stack_size),
+          body_fiber_(stack_.top(), stack_.size()),
           body_(std::move(body)),
-          body_context_(tarvik::context::make_fcontext(stack_top(), stack_size_, &run_body)) {}
+          body_context_(tarvik::context::make_fcontext(stack_.top(), stack_.size(), &run_body)) {}
 
     ~generator() {
         if (!started_ || finished_) return;
@@ -75,7 +73,20 @@ public:
 private:
     struct stop_request {};  // unwinds a suspended body when its generator goes away
 
-    void* stack_top() const { return stack_.get() + stack_size_; }
+    // The body's stack, unmapped last, after everything that refers to it.
+    class guarded_stack {
+    public:
+        explicit guarded_stack(std::size_t size) : allocator_(size), stack_(allocator_.allocate()) {}
+        ~guarded_stack() { allocator_.deallocate(stack_); }
+        guarded_stack(const guarded_stack&) = delete;
+        guarded_stack& operator=(const guarded_stack&) = delete;
+        void* top() const { return stack_.sp; }
+        std::size_t size() const { return stack_.size; }
+
+    private:
+        tarvik::context::guarded_stack_allocator allocator_;
+        tarvik::context::stack_context stack_;
+    };
 
     void switch_to_body() {
         caller_fiber_.leave_for(body_fiber_);
@@ -111,8 +122,7 @@ private:
         std::abort();
     }
 
-    std::unique_ptr<unsigned char[]> stack_;
-    std::size_t stack_size_;
+    guarded_stack stack_;
     tarvik::context::sanitizer_fiber caller_fiber_;
     tarvik::context::sanitizer_fiber body_fiber_;
     std::function<void(yielder&)> body_;

@@ -22,21 +22,18 @@ std::string collide_circle_square(const shape&, const shape&) {
 }
 std::string collide_square_square(const shape&, const shape&) { return "square meets square: stack them"; }
 
-using collide_fn = std::string (*)(const shape&, const shape&);
+using collide_fn = std::string(const shape&, const shape&);
 
 // Dispatch on the dynamic types of both arguments.
 std::string collide(const shape& a, const shape& b) {
-    auto fn = te::detail::lookup_function_impl({&typeid(a), &typeid(b)});
-    return reinterpret_cast<collide_fn>(fn)(a, b);
+    return te::lookup_function<collide_fn>({&typeid(a), &typeid(b)})(a, b);
 }
 
 }  // namespace
 
 SHOWCASE_SECTION(60, "function registry (dispatch on argument types)") {
-    te::detail::register_function_impl(te::key_of<circle, square>(),
-                                       reinterpret_cast<te::detail::function_ptr>(&collide_circle_square));
-    te::detail::register_function_impl(te::key_of<square, square>(),
-                                       reinterpret_cast<te::detail::function_ptr>(&collide_square_square));
+    te::register_function(te::key_of<circle, square>(), &collide_circle_square);
+    te::register_function(te::key_of<square, square>(), &collide_square_square);
 
     circle c;
     square s1, s2;
@@ -44,6 +41,6 @@ SHOWCASE_SECTION(60, "function registry (dispatch on argument types)") {
     try {
         collide(s1, c);
     } catch (const te::bad_any_cast& e) {
-        out << "square meets circle: nothing registered (" << e.what() << ")\n";
+        out << "square meets circle: nothing registered\n  (" << e.what() << ")\n";
     }
 }

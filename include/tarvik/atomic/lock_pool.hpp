@@ -10,26 +10,34 @@
 // address that has waiting threads, so waiting and notification work on any
 // address, whatever its size.
 //
-// Waiting while the value at `a` equals `v`:
+// Programs use the typed names of `tarvik::atomics::lock_pool` (at the end
+// of this header); the untyped ones of `detail::lock_pool` are the same
+// entry points for the atomic headers. Waiting while the value at `a`
+// equals `v`:
 //
-//   void* ls = lock_pool::long_lock(hash(a));
-//   void* ws = lock_pool::allocate_wait_state(ls, a);
-//   while (load(a) == v) lock_pool::wait(ls, ws);
-//   lock_pool::free_wait_state(ls, ws);
-//   lock_pool::unlock(ls);
+//   namespace lp = tarvik::atomics::lock_pool;
+//   lp::entry* e = lp::lock(hash(a));
+//   lp::wait_state* ws = lp::allocate_wait_state(e, a);
+//   while (load(a) == v) lp::wait(e, ws);
+//   lp::free_wait_state(e, ws);
+//   lp::unlock(e);
 //
 // Notifying (after storing the new value):
 //
-//   void* ls = lock_pool::long_lock(hash(a));
-//   lock_pool::notify_all(ls, a);   // or notify_one
-//   lock_pool::unlock(ls);
+//   lp::entry* e = lp::lock(hash(a));
+//   lp::notify_all(e, a);   // or notify_one
+//   lp::unlock(e);
 //
 // Nothing here throws or reports an error. When no wait state can be
 // allocated, `allocate_wait_state` returns null and `wait` degrades to
 // yielding the processor once (the caller's loop then polls).
 //
 // Debug builds (libtarvik_atomic-gd) check the preconditions below and abort
-// with "Assertion failed: <expression>" when one is violated.
+// with "Assertion failed: <expression>" when one is violated: a null lock
+// state, a wait state of another entry, and an entry released (by `unlock`
+// or `wait`) by a thread that does not hold it ("lock_state is locked" for a
+// second unlock, "lock_state is locked by the calling thread" for an unlock
+// from another thread). Release builds do not check these.
 #ifndef TARVIK_ATOMIC_LOCK_POOL_HPP
 #define TARVIK_ATOMIC_LOCK_POOL_HPP
 
@@ -57,8 +65,8 @@ TARVIK_ATOMIC_DECL void* long_lock(std::size_t hash) noexcept;
 // unlock(lock_state)
 //
 // Releases the entry locked by `short_lock`/`long_lock`, letting a thread
-// blocked on it proceed. Must be called by the thread that locked it. Never
-// throws.
+// blocked on it proceed. Must be called by the thread that locked it, once
+// (the debug build aborts otherwise). Never throws.
 TARVIK_ATOMIC_DECL void unlock(void* lock_state) noexcept;
 
 // allocate_wait_state(lock_state, address)
@@ -157,6 +165,75 @@ inline bool wait_functions_ready() noexcept {
 }
 
 }  // namespace detail
+
+// The lock pool under typed names, for programs: the same entry points as
+// `detail::lock_pool`, each with the same contract, failure results and
+// thread-safety as its untyped twin above.
+namespace lock_pool {
+
+// One of the pool's 256 locks, with its wait-state list. Opaque: only
+// pointers to it exist, obtained from `lock`.
+struct entry;
+// The wait state of one address in an entry's list. Opaque: only pointers to
+// it exist, obtained from `allocate_wait_state`.
+struct wait_state;
+
+// Locks the entry of `hash` (entry `hash & 0xFF`) and returns it; blocks
+// while another thread holds it. Never fails.
+inline entry* lock(std::size_t hash) noexcept {
+    return static_cast<entry*>(detail::lock_pool::long_lock(hash));
+}
+
+// Releases `e`; called by the thread that locked it, once.
+inline void unlock(entry* e) noexcept { detail::lock_pool::unlock(e); }
+
+// With `e` locked: the wait state of `address`, one reference added; null
+// when memory is exhausted (then `wait` polls).
+inline wait_state* allocate_wait_state(entry* e, const volatile void* address) noexcept {
+    return static_cast<wait_state*>(detail::lock_pool::allocate_wait_state(e, address));
+}
+
+// With `e` locked: drops one reference of `w`; null does nothing.
+inline void free_wait_state(entry* e, wait_state* w) noexcept { detail::lock_pool::free_wait_state(e, w); }
+
+// With `e` locked: sleeps until notified or woken spuriously, `e` unlocked
+// meanwhile and locked again on return; with a null `w`, yields once.
+inline void wait(entry* e, wait_state* w) noexcept { detail::lock_pool::wait(e, w); }
+
+// With `e` locked: wakes one / all threads waiting on `address`.
+inline void notify_one(entry* e, const volatile void* address) noexcept {
+    detail::lock_pool::notify_one(e, address);
+}
+inline void notify_all(entry* e, const volatile void* address) noexcept {
+    detail::lock_pool::notify_all(e, address);
+}
+
+// A full sequentially consistent fence; a signal fence (no instruction).
+inline void thread_fence() noexcept { detail::lock_pool::thread_fence(); }
+inline void signal_fence() noexcept { detail::lock_pool::signal_fence(); }
+
+}  // namespace lock_pool
+
+using detail::wait_on_address_t;
+using detail::wake_by_address_t;
+
+// The system's address-waiting functions (see `detail::wait_on_address`),
+// each null when the system has none: then wait through the lock pool.
+struct address_wait_functions {
+    wait_on_address_t wait_on_address;
+    wake_by_address_t wake_by_address_single;
+    wake_by_address_t wake_by_address_all;
+};
+
+// system_wait_functions()
+//
+// Looks the functions up on first use in the process (any number of threads
+// may call it at once) and returns them. Never throws; thread-safe.
+inline address_wait_functions system_wait_functions() noexcept {
+    if (!detail::wait_functions_ready()) detail::initialize_wait_functions();
+    return {detail::wait_on_address, detail::wake_by_address_single, detail::wake_by_address_all};
+}
+
 }  // namespace atomics
 }  // namespace tarvik
 

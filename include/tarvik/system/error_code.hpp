@@ -12,13 +12,15 @@
 // without an identifier (zero) equals only itself.
 //
 // Everything here is header code, thread-safe for concurrent readers, and
-// never throws except the `std::string` forms of `message`.
+// never throws except the `std::string` forms of `message` and stream output
+// (`os << code` writes "system:2", as the standard library does).
 #ifndef TARVIK_SYSTEM_ERROR_CODE_HPP
 #define TARVIK_SYSTEM_ERROR_CODE_HPP
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iosfwd>
 #include <string>
 
 #include <tarvik/system/detail/message_text.hpp>
@@ -202,6 +204,21 @@ private:
     bool failed_;
     error_category const* category_;
 };
+
+// os << code, os << condition
+//
+// Writes the category's name, a colon and the value, as the standard library
+// writes its codes: "system:2", "generic:13". Sets the stream's state as any
+// output of a text and a number does; throws only what the stream throws.
+template <class CharT, class Traits>
+std::basic_ostream<CharT, Traits>& operator<<(std::basic_ostream<CharT, Traits>& os, error_code const& code) {
+    return os << code.category().name() << ':' << code.value();
+}
+template <class CharT, class Traits>
+std::basic_ostream<CharT, Traits>& operator<<(std::basic_ostream<CharT, Traits>& os,
+                                              error_condition const& condition) {
+    return os << condition.category().name() << ':' << condition.value();
+}
 
 // Default operations of error_category, defined once the records are complete.
 

@@ -18,6 +18,36 @@ std::atomic<bool> exit_routine_registered{false};
 
 lock_entry& entry_of(void* lock_state) noexcept { return *static_cast<lock_entry*>(lock_state); }
 
+// Who holds an entry's lock, kept by debug builds so that an unlock by a
+// thread that does not hold it is reported instead of corrupting the lock
+// (or, on Windows, releasing another thread's lock silently). Release builds
+// keep nothing: the lock path stays one lock call.
+#if defined(TARVIK_DEBUG_BUILD)
+constexpr bool track_owner = true;
+#else
+constexpr bool track_owner = false;
+#endif
+
+// A value unique to the calling thread while it lives, never 0.
+std::uintptr_t thread_token() noexcept {
+    static thread_local const char token = 0;
+    return reinterpret_cast<std::uintptr_t>(&token);
+}
+
+void now_held(lock_entry& e) noexcept {
+    if constexpr (track_owner) e.owner.store(thread_token(), std::memory_order_relaxed);
+}
+
+// Before the calling thread gives the lock up (unlock, or sleep in wait).
+void about_to_release(lock_entry& e) noexcept {
+    if constexpr (track_owner) {
+        [[maybe_unused]] std::uintptr_t const holder = e.owner.load(std::memory_order_relaxed);
+        TARVIK_ASSERT_MSG(holder != 0, "lock_state is locked");
+        TARVIK_ASSERT_MSG(holder == thread_token(), "lock_state is locked by the calling thread");
+        e.owner.store(0, std::memory_order_relaxed);
+    }
+}
+
 wait_state* find(list_header* h, const volatile void* address) noexcept {
     if (h == nullptr) return nullptr;
     const volatile void** addr = addresses(h);
@@ -95,12 +125,17 @@ wait_state* new_wait_state(std::uint32_t index) noexcept {
 void* short_lock(std::size_t hash) noexcept {
     lock_entry& e = pool[hash & index_mask];
     platform::lock(e.lock);
+    now_held(e);
     return &e;
 }
 
 void* long_lock(std::size_t hash) noexcept { return short_lock(hash); }
 
-void unlock(void* lock_state) noexcept { platform::unlock(entry_of(lock_state).lock); }
+void unlock(void* lock_state) noexcept {
+    lock_entry& e = entry_of(lock_state);
+    about_to_release(e);
+    platform::unlock(e.lock);
+}
 
 void* allocate_wait_state(void* vls, const volatile void* address) noexcept {
     TARVIK_ASSERT_MSG(vls != nullptr, "vls != 0");
@@ -166,14 +201,16 @@ void free_wait_state(void* vls, void* vw) noexcept {
 void wait(void* vls, void* vw) noexcept {
     TARVIK_ASSERT_MSG(vls != nullptr, "vls != 0");
     lock_entry& e = entry_of(vls);
+    about_to_release(e);
     if (vw != nullptr) {
         platform::sleep(static_cast<wait_state*>(vw)->cond, e.lock);
-        return;
+    } else {
+        // No wait state could be allocated: poll instead of sleeping.
+        platform::unlock(e.lock);
+        platform::yield();
+        platform::lock(e.lock);
     }
-    // No wait state could be allocated: poll instead of sleeping.
-    platform::unlock(e.lock);
-    platform::yield();
-    platform::lock(e.lock);
+    now_held(e);
 }
 
 void notify_one(void* vls, const volatile void* address) noexcept {

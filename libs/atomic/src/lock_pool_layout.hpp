@@ -4,6 +4,7 @@
 #define TARVIK_LIBS_ATOMIC_SRC_LOCK_POOL_LAYOUT_HPP
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 
 #include "platform.hpp"
@@ -52,11 +53,15 @@ static_assert(sizeof(list_header) % alignof(void*) == 0, "the slots follow the c
 
 // One pool entry, a cache line of its own.
 //
-//   [lock | m_header | free_memory | padding to 64 bytes]
+//   [lock | m_header | free_memory | owner | padding to 64 bytes]
 struct alignas(cache_line_size) lock_entry {
     platform::pool_lock lock{};       // always taken exclusively
     list_header* m_header = nullptr;  // null until first needed, or after release at exit
     bool free_memory = false;         // set at exit: free the list as soon as it empties
+    // Debug builds only: the thread holding the lock through the interface
+    // (its token, see lock_pool.cpp), 0 while nobody does. Atomic because an
+    // unlock from a foreign thread reads it while the holder may write it.
+    std::atomic<std::uintptr_t> owner{0};
 };
 static_assert(sizeof(lock_entry) == cache_line_size, "one lock per cache line");
 

@@ -10,8 +10,6 @@
 
 namespace tarvik::type_erasure {
 
-const char* bad_any_cast::what() const noexcept { return "bad cast"; }
-
 namespace detail {
 namespace {
 
@@ -75,7 +73,7 @@ function_ptr lookup_function_impl(const key_type& key) {
         if (it != r.table.end() && !key_less{}(key, it->first)) return it->second;
     }
     // Thrown as the plain type, after the lock is released.
-    throw bad_any_cast();
+    throw bad_any_cast(key);
 }
 
 }  // namespace detail

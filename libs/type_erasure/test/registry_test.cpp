@@ -31,7 +31,57 @@ TEST(Registry, AnUnregisteredKeyThrowsBadAnyCast) {
         FAIL() << "no bad_any_cast";
     } catch (const std::bad_cast& e) {
         EXPECT_NE(dynamic_cast<const te::bad_any_cast*>(&e), nullptr);
-        EXPECT_STREQ(e.what(), "bad cast");
+        EXPECT_STREQ(e.what(),
+                     "bad cast: no function registered for the key "
+                     "((anonymous namespace)::T<0>, (anonymous namespace)::T<1>)");
+    }
+    try {
+        lookup({});
+        FAIL() << "no bad_any_cast";
+    } catch (const te::bad_any_cast& e) {
+        EXPECT_STREQ(e.what(), "bad cast: no function registered for the key ()");
+        const te::bad_any_cast copy = e;  // copies share the text
+        EXPECT_STREQ(copy.what(), e.what());
+    }
+    EXPECT_STREQ(te::bad_any_cast().what(), "bad cast");
+}
+
+int first_of(const T<20>&, int x) { return x; }
+int second_of(const T<20>&, int x) { return -x; }
+
+// The typed names: the key from the function's own parameter types (or
+// given), and the function back with its type, no cast in the caller.
+TEST(Registry, TypedNamesRegisterAndFindFunctionsWithTheirTypes) {
+    te::register_function(&first_of);   // key (T<20>, int): references and const do not count
+    te::register_function(&second_of);  // the same key: ignored
+    int (*fn)(const T<20>&, int) = te::lookup_function<int(const T<20>&, int)>();
+    EXPECT_EQ(fn, &first_of);
+    EXPECT_EQ(fn(T<20>{}, 7), 7);
+    EXPECT_EQ(te::lookup_function<int(const T<20>&, int)>(key_of<T<20>, int>()), &first_of);
+    EXPECT_EQ(lookup(key_of<T<20>, int>()), reinterpret_cast<function_ptr>(&first_of))
+        << "the typed and the untyped names share one registry";
+
+    // A key of the caller's choosing, as dispatch on dynamic types builds it.
+    te::register_function(key_of<T<21>, T<22>>(), &second_of);
+    EXPECT_EQ((te::lookup_function<int(const T<20>&, int)>({&typeid(T<21>), &typeid(T<22>)})), &second_of);
+}
+
+TEST(Registry, ATypedLookupThatFindsNothingNamesTheKeyAndTheTypeAskedFor) {
+    try {
+        te::lookup_function<double(int, const char*)>();
+        FAIL() << "no bad_any_cast";
+    } catch (const te::bad_any_cast& e) {
+        EXPECT_STREQ(e.what(),
+                     "bad cast: no function of type double (*)(int, char const*) registered for the key "
+                     "(int, char const*)");
+    }
+    try {
+        te::lookup_function<void()>(key_of<T<23>>());
+        FAIL() << "no bad_any_cast";
+    } catch (const te::bad_any_cast& e) {
+        EXPECT_STREQ(
+            e.what(),
+            "bad cast: no function of type void (*)() registered for the key ((anonymous namespace)::T<23>)");
     }
 }
 

@@ -58,7 +58,7 @@ FITS = [
     ("erf_0_05", erf_small, (mp.mpf(0), mp.mpf("0.25")),
      "1.044948577880859375", 4, 4),
     ("erfc_05_15", lambda t: erfc_scaled(t + mp.mpf("0.5")), (mp.mpf(0), mp.mpf(1)),
-     "0.405935764312744140625", 5, 6),
+     "0.405935764312744140625", 6, 6),
     ("erfc_15_25", lambda t: erfc_scaled(t + mp.mpf("1.5")), (mp.mpf(0), mp.mpf(1)),
      "0.50672817230224609375", 5, 5),
     ("erfc_25_45", lambda t: erfc_scaled(t + mp.mpf("3.5")), (mp.mpf(-1), mp.mpf(1)),

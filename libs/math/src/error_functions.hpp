@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "constants.hpp"
 #include "exact_arithmetic.hpp"
@@ -38,10 +39,10 @@ struct erf_coefficients<double> {
     // 2/sqrt(pi) as 1.125 plus a correction, for tiny arguments.
     static constexpr double tiny_factor = 1.125;
     static constexpr double tiny_correction = 0.0033791670955125737;
-    // Beyond these erf is 1 and erfc 0. The erf limit is the single precision
-    // 5.8f (5.800000190734863): arguments between 5.8 and 5.8f still take the
-    // last interval.
-    static constexpr double erf_upper_limit = static_cast<double>(5.8f);
+    // Beyond these erf is 1 and erfc 0: erfc(5.921587195794507) is 2^-54,
+    // half the spacing of the doubles below 1, so from there on 1 - erfc
+    // rounds to 1. erfc(28) is below the smallest subnormal double.
+    static constexpr double erf_upper_limit = 5.921587195794507;
     static constexpr double erfc_upper_limit = 28;
     static constexpr const auto& p_0_05 = fitted::erf_0_05_p;
     static constexpr const auto& q_0_05 = fitted::erf_0_05_q;
@@ -94,54 +95,64 @@ pair<T> exp_minus_square_over(T z, T c_hi, T c_lo, bool as_pair) noexcept {
     const T q = c_hi * inv;
     const pair<T> qz = two_product(q, z);
     const T q_lo = ((c_hi - qz.hi) - qz.lo + c_lo) * inv;
-    // e^(-z^2) underflows to zero inside exp for large z, which would report
-    // it through errno; the result check decides what the caller hears.
-    const int saved = errno;
-    const T e = exp_of(-sq);
-    errno = saved;
+    // e^(-z^2) underflows inside exp for large z, which would report it
+    // through errno; the result check decides what the caller hears. Below
+    // the underflow (e^-700 is far above the smallest normal value of either
+    // width) errno is left alone without a look.
+    T e;
+    if (sq < T(700)) {
+        e = exp_of(-sq);
+    } else {
+        const int saved = errno;
+        e = exp_of(-sq);
+        errno = saved;
+    }
     if (!as_pair) return {e * q + e * (q_lo - q * err), T(0)};
     const pair<T> eq = two_product(e, q);
     return {eq.hi, eq.lo + e * (q_lo - q * err)};
 }
 
 // Y + P(t)/Q(t) as hi + lo: Y holds the bulk, so the sum's rounding error is
-// worth keeping.
+// worth keeping. Double evaluates P and Q by Estrin's scheme, for latency;
+// long double keeps Horner's rule, whose roundings its fits were checked with.
 template <class T, std::size_t NP, std::size_t NQ>
 pair<T> offset_rational_pair(T y, const T (&p)[NP], const T (&q)[NQ], T t) noexcept {
-    return fast_two_sum(y, evaluate_polynomial(p, t) / evaluate_polynomial(q, t));
+    if constexpr (std::is_same_v<T, double>) {
+        return fast_two_sum(y, evaluate_polynomial_estrin(p, t) / evaluate_polynomial_estrin(q, t));
+    } else {
+        return fast_two_sum(y, evaluate_polynomial(p, t) / evaluate_polynomial(q, t));
+    }
 }
 
+// erf(z) for |z| < 0.5, either sign: both forms are odd in z, and erf(-0)
+// is +0.
 template <class T>
-T erf_core(T z, bool complement) noexcept {
+T erf_below_half(T z) noexcept {
     using c = erf_coefficients<T>;
-    if (is_nan_bits(z)) {
-        errno = ERANGE;
-        return z;
+    const T a = std::fabs(z);
+    if (a < T(erf_tiny_limit)) {
+        if (z == 0) return 0;
+        if (a < limits<T>::min_normal * 8) {
+            // Near and below the smallest normal value the two products would
+            // each round to a subnormal: scale up, and round once on the way back.
+            constexpr T up = std::numeric_limits<T>::digits == 64 ? T(0x1p64L) : T(0x1p53);
+            const T zu = z * up;
+            return (zu * c::tiny_factor + zu * c::tiny_correction) / up;
+        }
+        return z * c::tiny_factor + z * c::tiny_correction;
     }
-    if (z < 0) {
-        if (!complement) return -erf_core(-z, false);
-        if (z < T(-0.5)) return 2 - erf_core(-z, true);
-        return 1 + erf_core(-z, false);
-    }
+    // z (Y + P/Q) with the sum kept as hi + lo (Y carries the bulk).
+    const pair<T> y = offset_rational_pair(T(erf_small_y), c::p_0_05, c::q_0_05, z * z);
+    return z * y.hi + z * y.lo;
+}
+
+// The core for z >= 0 (or -0): erf(z), or erfc(z) when `complement`.
+template <class T>
+T erf_core_nonnegative(T z, bool complement) noexcept {
+    using c = erf_coefficients<T>;
     T r;
     if (z < T(0.5)) {  // r approximates erf(z)
-        if (z < T(erf_tiny_limit)) {
-            if (z == 0) {
-                r = 0;
-            } else if (z < limits<T>::min_normal * 8) {
-                // Near and below the smallest normal value the two products would
-                // each round to a subnormal: scale up, and round once on the way back.
-                constexpr T up = std::numeric_limits<T>::digits == 64 ? T(0x1p64L) : T(0x1p53);
-                const T zu = z * up;
-                r = (zu * c::tiny_factor + zu * c::tiny_correction) / up;
-            } else {
-                r = z * c::tiny_factor + z * c::tiny_correction;
-            }
-        } else {
-            // z (Y + P/Q) with the sum kept as hi + lo (Y carries the bulk).
-            const pair<T> y = offset_rational_pair(T(erf_small_y), c::p_0_05, c::q_0_05, z * z);
-            r = z * y.hi + z * y.lo;
-        }
+        r = erf_below_half(z);
     } else if (z < (complement ? c::erfc_upper_limit : c::erf_upper_limit)) {
         complement = !complement;  // r approximates erfc(z)
         pair<T> corr;
@@ -154,6 +165,13 @@ T erf_core(T z, bool complement) noexcept {
         } else {
             corr = offset_rational_pair(T(erfc_y_45_up), c::p_45_up, c::q_45_up, 1 / z);
         }
+        if (complement && z >= T(1.5)) {
+            // erf = 1 - erfc with erfc below 0.034: erfc's own rounding and the
+            // rounding of z^2 inside the exponent stay far below erf's last
+            // place (relative 2^-48 of erfc is 2^-53 of 0.034), so erfc is
+            // formed plainly here.
+            return 1 - corr.hi * (exp_of(-z * z) / z);
+        }
         const pair<T> rc = exp_minus_square_over(z, corr.hi, corr.lo, complement);
         if (complement) {  // erf = 1 - erfc, rounded once
             const pair<T> d = fast_two_sum(T(1), -rc.hi);
@@ -165,6 +183,35 @@ T erf_core(T z, bool complement) noexcept {
         complement = !complement;
     }
     return complement ? 1 - r : r;
+}
+
+template <class T>
+T erf_core(T z, bool complement) noexcept {
+    if (is_nan_bits(z)) {
+        errno = ERANGE;
+        return z;
+    }
+    if (!complement) {
+        if (std::fabs(z) < T(0.5)) return erf_below_half(z);
+        // erf is odd. The sign goes on without a branch, which a random sign
+        // would mispredict half the time.
+        const T r = erf_core_nonnegative(std::fabs(z), false);
+        if constexpr (std::is_same_v<T, double>) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &r, sizeof bits);
+            bits ^= static_cast<std::uint64_t>(z < 0) << 63;
+            T signed_r;
+            std::memcpy(&signed_r, &bits, sizeof signed_r);
+            return signed_r;
+        } else {
+            return z < 0 ? -r : r;
+        }
+    }
+    if (z < 0) {
+        if (z < T(-0.5)) return 2 - erf_core_nonnegative(-z, true);
+        return 1 + erf_core_nonnegative(-z, false);
+    }
+    return erf_core_nonnegative(z, true);
 }
 
 }  // namespace tarvik::math::detail

@@ -11,8 +11,10 @@
 #include "constants.hpp"
 #include "error_policy.hpp"
 #include "exact_arithmetic.hpp"
+#include "fitted_coefficients.hpp"
 #include "float_bits.hpp"
 #include "log1p_expm1.hpp"
+#include "polynomial.hpp"
 #include "runtime_functions.hpp"
 
 namespace tarvik::math::detail {
@@ -20,14 +22,15 @@ namespace tarvik::math::detail {
 // log(x + sqrt(x^2 + one)) for one = +-1 and 1/2 <= x <= 1/sqrt(eps) (x^2
 // stays far inside the range): x^2 + one and its root carried as hi + lo,
 // the sum with x likewise, and the tail added to the logarithm to first
-// order.
+// order. The tail is scaled by 1/sum = one (sqrt(x^2 + one) - x), which
+// needs no division and is far more accurate than a correction term needs.
 template <class T>
 T log_of_root_sum(T x, T one) noexcept {
     const pair<T> xx = two_product(x, x);
     const pair<T> t = two_sum(xx.hi, one);
     const pair<T> r = sqrt_of_pair(t.hi, t.lo + xx.lo);
     const pair<T> s = two_sum(x, r.hi);
-    return log_of(s.hi) + (s.lo + r.lo) / s.hi;
+    return log_of(s.hi) + (s.lo + r.lo) * (one * (r.hi - x));
 }
 
 // log(x + sqrt(x^2 + one)) for one = +-1 and 2 <= x <= 1/sqrt(eps):
@@ -59,11 +62,15 @@ T acosh_core(T x) noexcept {
         const pair<T> t = two_sum(yy.hi, 2 * y);
         const pair<T> r = sqrt_of_pair(t.hi, t.lo + yy.lo);
         const pair<T> a = two_sum(y, r.hi);
-        return log1p_of_pair<Log1p>(a.hi, a.lo + r.lo);
+        // 1/(1 + a) = x - sqrt(x^2 - 1) = 1 + y - r, for the tail's scale.
+        return log1p_of_pair<Log1p>(a.hi, a.lo + r.lo, (1 + y) - r.hi);
     }
     if (x < 2) return log_of_root_sum(x, T(-1));  // log(x + sqrt(x^2 - 1))
     return log_of_root_sum_large(x, T(-1));
 }
+
+// asinh(a) = a + a^3 (Y + P/Q)(a^2) for eps^(1/4) <= a < 1/2 in double.
+inline constexpr double asinh_small_y = -0.16666667163372039794921875;
 
 // asinh(a) for eps^(1/4) <= a < 1/2 as log1p(a + sqrt(1 + a^2) - 1), where
 // sqrt(1 + t) - 1 = t / (1 + sqrt(1 + t)) does not cancel. t = a^2, the
@@ -96,7 +103,16 @@ T asinh_core(T x) noexcept {
         if (a > k::one_over_root_epsilon) {
             r = log_of(a) + k::ln_two + 1 / (4 * a * a);
         } else if (a < T(0.5)) {
-            r = asinh_small<Log1p>(a);
+            if constexpr (std::is_same_v<T, double>) {
+                // a + a^3 (Y + P/Q)(a^2): the cubic term is under a twentieth of
+                // the result, so its roundings hardly reach the last place.
+                const T t = a * a;
+                const pair<T> c =
+                    offset_rational_pair(asinh_small_y, fitted::asinh_0_05_p, fitted::asinh_0_05_q, t);
+                r = a + (a * t) * (c.hi + c.lo);
+            } else {
+                r = asinh_small<Log1p>(a);
+            }
         } else if (a < 2) {
             r = log_of_root_sum(a, T(1));  // log(a + sqrt(a^2 + 1))
         } else {
@@ -141,12 +157,14 @@ T atanh_core(T x) noexcept {
         // log((1 + a)/(1 - a)) / 2 with the sums and the quotient carried as
         // hi + lo, so that only the logarithm rounds (the quotient is at least
         // 3/2: no cancellation in the logarithm).
+        // The quotient's remainder num - q den, divided by num, is its
+        // relative error: one division for the tail.
         const pair<T> num = two_sum(T(1), a);
         const pair<T> den = two_sum(T(1), -a);
         const T q = num.hi / den.hi;
         const pair<T> qd = two_product(q, den.hi);
-        const T q_lo = (((num.hi - qd.hi) - qd.lo) + num.lo - q * den.lo) / den.hi;
-        r = (log_of(q) + q_lo / q) / 2;
+        const T remainder = ((num.hi - qd.hi) - qd.lo) + num.lo - q * den.lo;
+        r = (log_of(q) + remainder / num.hi) / 2;
     }
     return x < 0 ? -r : r;
 }

@@ -132,19 +132,26 @@ struct platform_log1p {  // float library, and the double library's export
 // error and the tail enters to first order; below, the tail enters to first
 // order too, and with the library's own approximation before its one
 // rounding.
+// A caller that knows 1/(1 + hi) to a few parts in a thousand or better
+// passes it as `inverse`, which saves the divisions.
 template <class Log1p, class T>
-T log1p_of_pair(T hi, T lo) noexcept {
+T log1p_of_pair(T hi, T lo, T inverse) noexcept {
     if (hi > T(0.5)) {
         const pair<T> s = two_sum(T(1), hi);
-        return log_of(s.hi) + (s.lo + lo) / s.hi;
+        return log_of(s.hi) + (s.lo + lo) * inverse;
     }
     if constexpr (std::is_same_v<Log1p, own_log1p>) {
         if (std::fabs(hi) >= limits<T>::epsilon) {
             const pair<T> r = log1p_small_pair(hi, log1p_ratio(hi));
-            return check_result(r.hi + (r.lo + lo / (1 + hi)));
+            return check_result(r.hi + (r.lo + lo * inverse));
         }
     }
-    return Log1p::eval(hi) + lo / (1 + hi);
+    return Log1p::eval(hi) + lo * inverse;
+}
+
+template <class Log1p, class T>
+T log1p_of_pair(T hi, T lo) noexcept {
+    return log1p_of_pair<Log1p>(hi, lo, 1 / (1 + hi));
 }
 
 // e^x - 1 in double as hi + lo for |x| <= 1/2: x + x^2/2 + x^3 P(x). x^2/2

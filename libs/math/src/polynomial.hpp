@@ -3,6 +3,7 @@
 #define TARVIK_MATH_SRC_POLYNOMIAL_HPP
 
 #include <cstddef>
+#include <type_traits>
 
 #include "exact_arithmetic.hpp"
 
@@ -76,6 +77,18 @@ T evaluate_polynomial_compensated(const T (&c)[N], T x) noexcept {
 template <class T, std::size_t NP, std::size_t NQ>
 constexpr T offset_rational(T y, const T (&p)[NP], const T (&q)[NQ], T t) noexcept {
     return y + evaluate_polynomial(p, t) / evaluate_polynomial(q, t);
+}
+
+// Y + P(t)/Q(t) as hi + lo: Y holds the bulk, so the sum's rounding error is
+// worth keeping. Double evaluates P and Q by Estrin's scheme, for latency;
+// long double keeps Horner's rule, whose roundings its fits were checked with.
+template <class T, std::size_t NP, std::size_t NQ>
+pair<T> offset_rational_pair(T y, const T (&p)[NP], const T (&q)[NQ], T t) noexcept {
+    if constexpr (std::is_same_v<T, double>) {
+        return fast_two_sum(y, evaluate_polynomial_estrin(p, t) / evaluate_polynomial_estrin(q, t));
+    } else {
+        return fast_two_sum(y, evaluate_polynomial(p, t) / evaluate_polynomial(q, t));
+    }
 }
 
 }  // namespace tarvik::math::detail

@@ -220,6 +220,9 @@ T erf_core(T z, bool complement) noexcept {
             return z < 0 ? -r : r;
         }
     }
+    // erfc = 1 - erf below 0.5 on either side (1 + erf(-z) for negative z is
+    // the same value: the form is odd).
+    if (std::fabs(z) < T(0.5)) return 1 - erf_direct(z);
     if (z < 0) {
         if (z <= T(-1.5) && z > T(-26)) {
             // 2 - erfc(-z) with erfc(-z) below 0.034: as for erf, erfc's own

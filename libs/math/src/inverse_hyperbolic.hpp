@@ -35,9 +35,9 @@ T log_of_root_sum(T x, T one) noexcept {
 
 // log(x + sqrt(x^2 + one)) for one = +-1 and 2 <= x <= 1/sqrt(eps):
 // x + sqrt(x^2 + one) = 2x + one w with w = 1/(x + sqrt(x^2 + one)), where
-// one w is at most a thirteenth of the sum,
-// so that w's own rounding hardly reaches the result; the sum keeps its
-// rounding error, which enters the logarithm to first order (1/sum is w).
+// one w is at most a thirteenth of the sum, so that w's own rounding hardly
+// reaches the result; the sum keeps its rounding error, which enters the
+// logarithm to first order (1/sum is w).
 template <class T>
 T log_of_root_sum_large(T x, T one) noexcept {
     const T w = 1 / (x + std::sqrt(x * x + one));

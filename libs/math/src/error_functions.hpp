@@ -200,7 +200,7 @@ T erf_core_nonnegative(T z, bool complement) noexcept {
 
 template <class T>
 T erf_core(T z, bool complement) noexcept {
-    if (is_nan_bits(z)) {
+    if (z != z) {  // NaN
         errno = ERANGE;
         return z;
     }

@@ -48,7 +48,7 @@ T log_of_root_sum_large(T x, T one) noexcept {
 template <class Log1p, class T>
 T acosh_core(T x) noexcept {
     using k = limits<T>;
-    if (x < 1 || is_nan_bits(x)) return domain_error<T>();
+    if (!(x >= 1)) return domain_error<T>();  // below 1, or NaN
     const T y = x - 1;
     if (y < k::root_epsilon) {
         // Series of acosh(1 + y) / sqrt(2y): the next term is below rounding.
@@ -96,7 +96,7 @@ T asinh_small(T a) noexcept {
 template <class Log1p, class T>
 T asinh_core(T x) noexcept {
     using k = limits<T>;
-    if (is_nan_bits(x)) return domain_error<T>();
+    if (x != x) return domain_error<T>();  // NaN
     const T a = std::fabs(x);
     if (a >= k::forth_root_epsilon) {
         T r;
@@ -140,7 +140,7 @@ T atanh_small(T a) noexcept {
 template <class Log1p, class T>
 T atanh_core(T x) noexcept {
     using k = limits<T>;
-    if (x < -1 || x > 1 || is_nan_bits(x)) return domain_error<T>();
+    if (!(std::fabs(x) <= 1)) return domain_error<T>();  // beyond +-1, or NaN
     // Within an epsilon of the width of +-1 the result is treated as the pole
     // itself (a double epsilon also in the float library).
     if (x < -1 + k::epsilon) return overflow_error<T>(true);

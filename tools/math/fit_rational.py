@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Fits the rational corrections of the error functions and of ln Gamma.
+"""Fits the rational corrections of the error functions, asinh and ln Gamma.
 
 Every approximation has the form  F(t) ~= Y + P(t)/Q(t)  with Q(0) = 1, where
 Y is a short constant that carries the bulk of the value and P/Q is a small
@@ -23,11 +23,18 @@ import mpmath as mp
 mp.mp.dps = 50
 
 
-def erf_small(t):       # t = z*z, z in [1e-10, 0.5): erf(z) = z (Y + P/Q)
+def erf_small(t):       # t = z*z, z in [1e-10, 0.85): erf(z) = z (Y + P/Q)
     z = mp.sqrt(t)
     if z == 0:
         return 2 / mp.sqrt(mp.pi)
     return mp.erf(z) / z
+
+
+def asinh_small(t):     # t = x*x, x in [eps^(1/4), 0.5): asinh(x) = x + x t (Y + P/Q)
+    if t == 0:
+        return mp.mpf(-1) / 6
+    x = mp.sqrt(t)
+    return (mp.asinh(x) - x) / (t * x)
 
 
 def erfc_scaled(z):      # erfc(z) = (Y + P/Q) e^(-z^2) / z
@@ -55,10 +62,10 @@ def lgamma_2_3(t):      # z = 2 + t: ln G(z) = (z-2)(z+1)(Y + P/Q)
 
 # name, F(t), interval of t, Y, degree of P, degree of Q
 FITS = [
-    ("erf_0_05", erf_small, (mp.mpf(0), mp.mpf("0.25")),
-     "1.044948577880859375", 4, 4),
+    ("erf_0_085", erf_small, (mp.mpf(0), mp.mpf("0.7225")),
+     "1.044948577880859375", 5, 5),
     ("erfc_05_15", lambda t: erfc_scaled(t + mp.mpf("0.5")), (mp.mpf(0), mp.mpf(1)),
-     "0.405935764312744140625", 5, 6),
+     "0.405935764312744140625", 6, 6),
     ("erfc_15_25", lambda t: erfc_scaled(t + mp.mpf("1.5")), (mp.mpf(0), mp.mpf(1)),
      "0.50672817230224609375", 5, 5),
     ("erfc_25_45", lambda t: erfc_scaled(t + mp.mpf("3.5")), (mp.mpf(-1), mp.mpf(1)),
@@ -68,6 +75,8 @@ FITS = [
     # and a fit that had to reach it would be poorer everywhere.
     ("erfc_45_up", lambda t: erfc_scaled(1 / t),
      (1 / mp.mpf(28), 1 / mp.mpf("4.5")), "0.5579090118408203125", 6, 6),
+    ("asinh_0_05", asinh_small, (mp.mpf(0), mp.mpf("0.25")),
+     "-0.16666667163372039794921875", 5, 5),
     ("lgamma_1_15", lgamma_1_15, (mp.mpf(0), mp.mpf("0.5")),
      "0.52815341949462890625", 6, 6),
     ("lgamma_15_2", lgamma_15_2, (mp.mpf(0), mp.mpf("0.5")),

@@ -112,11 +112,10 @@ T cbrt_of(T x) noexcept {
     constexpr T inf = std::numeric_limits<T>::infinity();
     if (x == 0 || std::fabs(x) == inf) return x;
     if (is_nan_bits(x)) return domain_error<T>();
-    T sign = 1;
-    if (x < 0) {
-        sign = -1;
-        x = -x;
-    }
+    // The sign is taken off and put back on as a bit, without a branch that a
+    // random sign would mispredict half the time.
+    const bool negative = x < 0;
+    x = std::fabs(x);
     // Near the bottom of the range g^3 and the residual's low parts would be
     // subnormal and lose their bits. Work on x * 2^126 and divide the root by
     // 2^42 (exact scalings).
@@ -127,7 +126,18 @@ T cbrt_of(T x) noexcept {
     }
 
     int e = 0;
-    const T m = std::frexp(x, &e);  // m in [0.5, 1)
+    T m;  // x = m 2^e, m in [0.5, 1)
+    if constexpr (std::is_same_v<T, double>) {
+        // x is normal here: the exponent field, and the significand under
+        // the exponent of 0.5, without a call.
+        std::uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        e = static_cast<int>(bits >> 52) - 1022;
+        bits = (bits & 0xfffffffffffffull) | (std::uint64_t{1022} << 52);
+        std::memcpy(&m, &bits, sizeof m);
+    } else {
+        m = std::frexp(x, &e);
+    }
     // Minimax guess for cbrt(m) on [0.5, 1), lowest order first.
     constexpr T c0 = 0.37568269008611815, c1 = 1.3304968705558025, c2 = -1.4897101632445036,
                 c3 = 1.2875573098219835, c4 = -0.6398703759826468, c5 = 0.13584489959258636;
@@ -146,14 +156,35 @@ T cbrt_of(T x) noexcept {
     } else {
         cbrt_two_powers = cbrt_two_powers_double;
     }
-    g = std::scalbn(g, e / 3);  // exact scaling
+    if constexpr (std::is_same_v<T, double>) {
+        // 2^(e/3) built directly: |e/3| stays far inside the normal range.
+        const std::uint64_t bits = static_cast<std::uint64_t>(e / 3 + 1023) << 52;
+        T scale;
+        std::memcpy(&scale, &bits, sizeof scale);
+        g *= scale;  // exact scaling
+    } else {
+        g = std::scalbn(g, e / 3);  // exact scaling
+    }
     g *= cbrt_two_powers[e % 3 + 2];
 
     // Halley's iteration triples the correct bits: once a step is within the
     // tolerance, the next one is exact to rounding.
     constexpr T tolerance = std::is_same_v<T, long double> ? T(0x1p-22) : T(0x1p-19);
     constexpr int top_exponent = std::numeric_limits<T>::max_exponent - 3;
-    if (e < top_exponent) {
+    if (std::is_same_v<T, double> && e < top_exponent) {
+        // Double: two Newton steps g -= (g^3 - x) / (3 g^2) without a
+        // division on their path: 1/(3 g^2) is g/(3 x) to within three times
+        // g's relative error, and 1/x is formed first, beside the guess. The
+        // guess is good to 2^-19.6, the first step leaves 2 e^2 (2^-38), and
+        // the second, on the exactly formed residual g^3 - x, leaves the
+        // rounding of its own last subtraction.
+        const T third_inv_x = (1 / x) * T(1.0 / 3);
+        g -= (g * (g * g) - x) * (g * third_inv_x);
+        const pair<T> g2 = two_product(g, g);
+        const pair<T> g3 = two_product(g2.hi, g);
+        const T residual = ((g3.hi - x) + g3.lo) + g2.lo * g;
+        g -= residual * (g * third_inv_x);
+    } else if (e < top_exponent) {
         T d;
         do {  // Halley's iteration in product form
             const T g3 = g * (g * g);
@@ -172,7 +203,17 @@ T cbrt_of(T x) noexcept {
             g -= d;
         } while (g * tolerance < std::fabs(d));
     }
-    return sign * (g * unscale);
+    const T r = g * unscale;
+    if constexpr (std::is_same_v<T, double>) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &r, sizeof bits);
+        bits |= static_cast<std::uint64_t>(negative) << 63;
+        T signed_r;
+        std::memcpy(&signed_r, &bits, sizeof signed_r);
+        return signed_r;
+    } else {
+        return negative ? -r : r;
+    }
 }
 
 }  // namespace tarvik::math::detail

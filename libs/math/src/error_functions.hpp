@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "constants.hpp"
 #include "exact_arithmetic.hpp"
@@ -24,7 +25,7 @@ namespace tarvik::math::detail {
 
 // Each interval approximates Y + P(t)/Q(t); Y holds the bulk in 24 bits.
 inline constexpr double erf_tiny_limit = 1e-10;
-inline constexpr double erf_small_y = 1.044948577880859375;      // [1e-10, 0.5), t = z^2
+inline constexpr double erf_small_y = 1.044948577880859375;      // [1e-10, 0.5) (double erf: 0.75), t = z^2
 inline constexpr double erfc_y_05_15 = 0.405935764312744140625;  // [0.5, 1.5), t = z - 0.5
 inline constexpr double erfc_y_15_25 = 0.50672817230224609375;   // [1.5, 2.5), t = z - 1.5
 inline constexpr double erfc_y_25_45 = 0.5405750274658203125;    // [2.5, 4.5), t = z - 3.5
@@ -35,16 +36,20 @@ struct erf_coefficients;
 
 template <>
 struct erf_coefficients<double> {
-    // 2/sqrt(pi) as 1.125 plus a correction, for tiny arguments.
-    static constexpr double tiny_factor = 1.125;
-    static constexpr double tiny_correction = 0.0033791670955125737;
-    // Beyond these erf is 1 and erfc 0. The erf limit is the single precision
-    // 5.8f (5.800000190734863): arguments between 5.8 and 5.8f still take the
-    // last interval.
-    static constexpr double erf_upper_limit = static_cast<double>(5.8f);
+    // 2/sqrt(pi) - 1, for tiny arguments.
+    static constexpr double tiny_factor_minus_one = 0.12837916709551257;
+    // Beyond these erf is 1 and erfc 0: erfc(5.921587195794507) is 2^-54,
+    // half the spacing of the doubles below 1, so from there on 1 - erfc
+    // rounds to 1. erfc(28) is below the smallest subnormal double.
+    static constexpr double erf_upper_limit = 5.921587195794507;
     static constexpr double erfc_upper_limit = 28;
-    static constexpr const auto& p_0_05 = fitted::erf_0_05_p;
-    static constexpr const auto& q_0_05 = fitted::erf_0_05_q;
+    // erf itself is z (Y + P/Q)(z^2) up to 0.75 (erfc from 0.5, where 1 - erf
+    // would cancel): no exponential, and no rounding of e^(-z^2) weighing
+    // on erf, where erfc is still large. (The fit reaches 0.85; above 0.75
+    // the rounding of the larger P/Q outweighs that of the erfc form.)
+    static constexpr double erf_direct_limit = 0.75;
+    static constexpr const auto& p_0_05 = fitted::erf_0_085_p;
+    static constexpr const auto& q_0_05 = fitted::erf_0_085_q;
     static constexpr const auto& p_05_15 = fitted::erfc_05_15_p;
     static constexpr const auto& q_05_15 = fitted::erfc_05_15_q;
     static constexpr const auto& p_15_25 = fitted::erfc_15_25_p;
@@ -63,6 +68,7 @@ struct erf_coefficients<long double> {
     // half the smallest subnormal long double.
     static constexpr long double erf_upper_limit = 6.625L;
     static constexpr long double erfc_upper_limit = 107;
+    static constexpr long double erf_direct_limit = 0.5L;
     static constexpr const auto& p_0_05 = fitted_long_double::erf_0_05_p;
     static constexpr const auto& q_0_05 = fitted_long_double::erf_0_05_q;
     static constexpr const auto& p_05_15 = fitted_long_double::erfc_05_15_p;
@@ -86,7 +92,7 @@ struct erf_coefficients<long double> {
 //  - the product with e^(-sq) rounds last; when `as_pair` asks for it, it is
 //    returned as hi + lo, so that erf, formed as 1 - erfc, also rounds once.
 template <class T>
-pair<T> exp_minus_square_over(T z, T c_hi, T c_lo, bool as_pair) noexcept {
+[[gnu::always_inline]] inline pair<T> exp_minus_square_over(T z, T c_hi, T c_lo, bool as_pair) noexcept {
     const pair<T> zs = split(z);
     const T sq = z * z;
     const T err = ((zs.hi * zs.hi - sq) + 2 * zs.hi * zs.lo) + zs.lo * zs.lo;
@@ -94,65 +100,90 @@ pair<T> exp_minus_square_over(T z, T c_hi, T c_lo, bool as_pair) noexcept {
     const T q = c_hi * inv;
     const pair<T> qz = two_product(q, z);
     const T q_lo = ((c_hi - qz.hi) - qz.lo + c_lo) * inv;
-    // e^(-z^2) underflows to zero inside exp for large z, which would report
-    // it through errno; the result check decides what the caller hears.
-    const int saved = errno;
-    const T e = exp_of(-sq);
-    errno = saved;
+    // e^(-z^2) underflows inside exp for large z, which would report it
+    // through errno; the result check decides what the caller hears. Below
+    // the underflow (e^-700 is far above the smallest normal value of either
+    // width) errno is left alone without a look.
+    T e;
+    if (sq < T(700)) {
+        e = exp_of(-sq);
+    } else {
+        const int saved = errno;
+        e = exp_of(-sq);
+        errno = saved;
+    }
     if (!as_pair) return {e * q + e * (q_lo - q * err), T(0)};
     const pair<T> eq = two_product(e, q);
     return {eq.hi, eq.lo + e * (q_lo - q * err)};
 }
 
-// Y + P(t)/Q(t) as hi + lo: Y holds the bulk, so the sum's rounding error is
-// worth keeping.
-template <class T, std::size_t NP, std::size_t NQ>
-pair<T> offset_rational_pair(T y, const T (&p)[NP], const T (&q)[NQ], T t) noexcept {
-    return fast_two_sum(y, evaluate_polynomial(p, t) / evaluate_polynomial(q, t));
+// erf(z) for |z| below the width's direct limit (at least 0.5), either
+// sign: both forms are odd in z, and erf(-0) is +0. Inlined: for half of the
+// typical arguments this is all the work.
+template <class T>
+[[gnu::always_inline]] inline T erf_direct(T z) noexcept {
+    using c = erf_coefficients<T>;
+    const T a = std::fabs(z);
+    if (a < T(erf_tiny_limit)) {
+        if (z == 0) return 0;
+        // 2/sqrt(pi) z. Double forms it as z + (2/sqrt(pi) - 1) z: z itself is
+        // exact and the second product is an eighth of the result, so only
+        // the sum rounds noticeably (z 1.125 would round as well).
+        if (a < limits<T>::min_normal * 8) {
+            // Near and below the smallest normal value the products would each
+            // round to a subnormal: scale up, and round once on the way back.
+            constexpr T up = std::numeric_limits<T>::digits == 64 ? T(0x1p64L) : T(0x1p53);
+            const T zu = z * up;
+            if constexpr (std::is_same_v<T, double>) {
+                return (zu + zu * c::tiny_factor_minus_one) / up;
+            } else {
+                return (zu * c::tiny_factor + zu * c::tiny_correction) / up;
+            }
+        }
+        if constexpr (std::is_same_v<T, double>) {
+            return z + z * c::tiny_factor_minus_one;
+        } else {
+            return z * c::tiny_factor + z * c::tiny_correction;
+        }
+    }
+    // z (Y + P/Q) with the sum kept as hi + lo (Y carries the bulk), and in
+    // double the product with z too, so that the result rounds once.
+    const pair<T> y = offset_rational_pair(T(erf_small_y), c::p_0_05, c::q_0_05, z * z);
+    if constexpr (std::is_same_v<T, double>) {
+        const pair<T> p = two_product(z, y.hi);
+        return p.hi + (p.lo + z * y.lo);
+    } else {
+        return z * y.hi + z * y.lo;
+    }
 }
 
+// Y + P/Q of the erfc interval that holds z, 0.5 <= z < the erfc limit, as
+// hi + lo: erfc(z) = (Y + P/Q) e^(-z^2) / z.
 template <class T>
-T erf_core(T z, bool complement) noexcept {
+[[gnu::always_inline]] inline pair<T> erfc_correction(T z) noexcept {
     using c = erf_coefficients<T>;
-    if (is_nan_bits(z)) {
-        errno = ERANGE;
-        return z;
-    }
-    if (z < 0) {
-        if (!complement) return -erf_core(-z, false);
-        if (z < T(-0.5)) return 2 - erf_core(-z, true);
-        return 1 + erf_core(-z, false);
-    }
+    if (z < T(1.5)) return offset_rational_pair(T(erfc_y_05_15), c::p_05_15, c::q_05_15, z - T(0.5));
+    if (z < T(2.5)) return offset_rational_pair(T(erfc_y_15_25), c::p_15_25, c::q_15_25, z - T(1.5));
+    if (z < T(4.5)) return offset_rational_pair(T(erfc_y_25_45), c::p_25_45, c::q_25_45, z - T(3.5));
+    return offset_rational_pair(T(erfc_y_45_up), c::p_45_up, c::q_45_up, 1 / z);
+}
+
+// The core for z >= 0 (or -0): erf(z), or erfc(z) when `complement`.
+template <class T>
+T erf_core_nonnegative(T z, bool complement) noexcept {
+    using c = erf_coefficients<T>;
     T r;
     if (z < T(0.5)) {  // r approximates erf(z)
-        if (z < T(erf_tiny_limit)) {
-            if (z == 0) {
-                r = 0;
-            } else if (z < limits<T>::min_normal * 8) {
-                // Near and below the smallest normal value the two products would
-                // each round to a subnormal: scale up, and round once on the way back.
-                constexpr T up = std::numeric_limits<T>::digits == 64 ? T(0x1p64L) : T(0x1p53);
-                const T zu = z * up;
-                r = (zu * c::tiny_factor + zu * c::tiny_correction) / up;
-            } else {
-                r = z * c::tiny_factor + z * c::tiny_correction;
-            }
-        } else {
-            // z (Y + P/Q) with the sum kept as hi + lo (Y carries the bulk).
-            const pair<T> y = offset_rational_pair(T(erf_small_y), c::p_0_05, c::q_0_05, z * z);
-            r = z * y.hi + z * y.lo;
-        }
+        r = erf_direct(z);
     } else if (z < (complement ? c::erfc_upper_limit : c::erf_upper_limit)) {
         complement = !complement;  // r approximates erfc(z)
-        pair<T> corr;
-        if (z < T(1.5)) {
-            corr = offset_rational_pair(T(erfc_y_05_15), c::p_05_15, c::q_05_15, z - T(0.5));
-        } else if (z < T(2.5)) {
-            corr = offset_rational_pair(T(erfc_y_15_25), c::p_15_25, c::q_15_25, z - T(1.5));
-        } else if (z < T(4.5)) {
-            corr = offset_rational_pair(T(erfc_y_25_45), c::p_25_45, c::q_25_45, z - T(3.5));
-        } else {
-            corr = offset_rational_pair(T(erfc_y_45_up), c::p_45_up, c::q_45_up, 1 / z);
+        const pair<T> corr = erfc_correction(z);
+        if (complement && z >= T(1.5)) {
+            // erf = 1 - erfc with erfc below 0.034: erfc's own rounding and the
+            // rounding of z^2 inside the exponent stay far below erf's last
+            // place (relative 2^-48 of erfc is 2^-53 of 0.034), so erfc is
+            // formed plainly here.
+            return 1 - corr.hi * (exp_of(-z * z) / z);
         }
         const pair<T> rc = exp_minus_square_over(z, corr.hi, corr.lo, complement);
         if (complement) {  // erf = 1 - erfc, rounded once
@@ -165,6 +196,46 @@ T erf_core(T z, bool complement) noexcept {
         complement = !complement;
     }
     return complement ? 1 - r : r;
+}
+
+template <class T>
+T erf_core(T z, bool complement) noexcept {
+    if (z != z) {  // NaN
+        errno = ERANGE;
+        return z;
+    }
+    if (!complement) {
+        if (std::fabs(z) < erf_coefficients<T>::erf_direct_limit) return erf_direct(z);
+        // erf is odd. The sign goes on without a branch, which a random sign
+        // would mispredict half the time.
+        const T r = erf_core_nonnegative(std::fabs(z), false);
+        if constexpr (std::is_same_v<T, double>) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &r, sizeof bits);
+            bits ^= static_cast<std::uint64_t>(z < 0) << 63;
+            T signed_r;
+            std::memcpy(&signed_r, &bits, sizeof signed_r);
+            return signed_r;
+        } else {
+            return z < 0 ? -r : r;
+        }
+    }
+    // erfc = 1 - erf below 0.5 on either side (1 + erf(-z) for negative z is
+    // the same value: the form is odd).
+    if (std::fabs(z) < T(0.5)) return 1 - erf_direct(z);
+    if (z < 0) {
+        if (z <= T(-1.5) && z > T(-26)) {
+            // 2 - erfc(-z) with erfc(-z) below 0.034: as for erf, erfc's own
+            // rounding stays far below the last place of the result. (From
+            // -26 down e^(-z^2) leaves the normal range and the careful path
+            // keeps exp's report from the caller.)
+            const pair<T> corr = erfc_correction(-z);
+            return 2 - corr.hi * (exp_of(-z * z) / -z);
+        }
+        if (z < T(-0.5)) return 2 - erf_core_nonnegative(-z, true);
+        return 1 + erf_core_nonnegative(-z, false);
+    }
+    return erf_core_nonnegative(z, true);
 }
 
 }  // namespace tarvik::math::detail

@@ -13,7 +13,10 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace tarvik::math::detail {
 
@@ -72,13 +75,26 @@ I integer_rounding_error(A x) noexcept {
 // limits of the library's own width.
 template <class T>
 T check_result(T r) noexcept {
-    const T a = std::fabs(r);
-    if (a > std::numeric_limits<T>::max()) {
-        errno = ERANGE;
-    } else if (r != 0 && a < std::numeric_limits<T>::min()) {
-        errno = ERANGE;
+    if constexpr (std::is_same_v<T, double>) {
+        // One test of the exponent field on the common path: only a zero, a
+        // subnormal, an infinity or a NaN has it all zeros or all ones.
+        std::uint64_t bits;
+        std::memcpy(&bits, &r, sizeof bits);
+        const std::uint32_t exponent = static_cast<std::uint32_t>(bits >> 52) & 0x7ffu;
+        if (exponent - 1u >= 0x7feu) {
+            const bool fraction = (bits & 0xfffffffffffffull) != 0;
+            if (exponent == 0 ? fraction : !fraction) errno = ERANGE;  // subnormal or infinity
+        }
+        return r;
+    } else {
+        const T a = std::fabs(r);
+        if (a > std::numeric_limits<T>::max()) {
+            errno = ERANGE;
+        } else if (r != 0 && a < std::numeric_limits<T>::min()) {
+            errno = ERANGE;
+        }
+        return r;  // NaN fails both comparisons and passes silently
     }
-    return r;  // NaN fails both comparisons and passes silently
 }
 
 // Float narrowing check: the double result r of a float special function.

@@ -1,12 +1,14 @@
 // log1p and expm1, accurate near zero where log(1 + x) and exp(x) - 1
-// cancel, and the sqrt(1 + t) - 1 routine built on both. One algorithm for
-// double and long double; each width has its own coefficients (the long
-// double ones fitted for 64-bit significands by
-// tools/math/fit_rational_long_double.py) and its own limits.
+// cancel. One log1p algorithm for double and long double, each width with
+// its own coefficients (the long double ones fitted for 64-bit significands
+// by tools/math/fit_rational_long_double.py) and its own limits; expm1 has
+// a form of its own in double.
 #ifndef TARVIK_MATH_SRC_LOG1P_EXPM1_HPP
 #define TARVIK_MATH_SRC_LOG1P_EXPM1_HPP
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -20,8 +22,8 @@
 
 namespace tarvik::math::detail {
 
-// x (1 - x/2 + P(x)/Q(x)) ~= log1p(x) and x Y + x N(x)/D(x) ~= expm1(x) on
-// |x| <= 0.5, coefficients lowest order first.
+// x (1 - x/2 + P(x)/Q(x)) ~= log1p(x) on |x| <= 0.5 and, in long double,
+// x Y + x N(x)/D(x) ~= expm1(x) likewise; coefficients lowest order first.
 template <class T>
 struct log1p_expm1_coefficients;
 
@@ -38,15 +40,6 @@ struct log1p_expm1_coefficients<double> {
                                          0.31706251443180916,
                                          0.022665554431410242,
                                          -2.9252538135177775e-6};
-    static constexpr double expm1_y = 1.0281276702880859375;
-    static constexpr double expm1_n[] = {-0.028127670288085938, 0.5127818629906453,   -0.06310029069350198,
-                                         0.011638457975729296,  -0.00052143390687521, 2.1491399776965687e-5};
-    static constexpr double expm1_d[] = {1,
-                                         -0.45442309511354756,
-                                         0.09085038957091171,
-                                         -0.010088963629815501,
-                                         0.0006300340747869227,
-                                         -1.7976570003654403e-5};
 };
 
 template <>
@@ -136,21 +129,85 @@ struct platform_log1p {  // float library, and the double library's export
 
 // log1p(hi + lo), for a value carried as hi + lo with |lo| far below |hi|:
 // above 1/2, where log1p is log(1 + x), the sum 1 + hi keeps its rounding
-// error and the tail enters to first order.
+// error and the tail enters to first order; below, the tail enters to first
+// order too, and with the library's own approximation before its one
+// rounding.
+// A caller that knows 1/(1 + hi) to a few parts in a thousand or better
+// passes it as `inverse`, which saves the divisions.
 template <class Log1p, class T>
-T log1p_of_pair(T hi, T lo) noexcept {
+T log1p_of_pair(T hi, T lo, T inverse) noexcept {
     if (hi > T(0.5)) {
         const pair<T> s = two_sum(T(1), hi);
-        return log_of(s.hi) + (s.lo + lo) / s.hi;
+        return log_of(s.hi) + (s.lo + lo) * inverse;
     }
-    return Log1p::eval(hi) + lo / (1 + hi);
+    if constexpr (std::is_same_v<Log1p, own_log1p>) {
+        if (std::fabs(hi) >= limits<T>::epsilon) {
+            const pair<T> r = log1p_small_pair(hi, log1p_ratio(hi));
+            return check_result(r.hi + (r.lo + lo * inverse));
+        }
+    }
+    return Log1p::eval(hi) + lo * inverse;
 }
 
-// e^x - 1: Y x + x N(x)/D(x) on |x| <= 0.5, with Y carrying the bulk of the
-// value; exp(x) - 1 beyond. Every x from the overflow limit up overflows.
+template <class Log1p, class T>
+T log1p_of_pair(T hi, T lo) noexcept {
+    return log1p_of_pair<Log1p>(hi, lo, 1 / (1 + hi));
+}
+
+// e^x - 1 in double as hi + lo for |x| <= 1/2: x + x^2/2 + x^3 P(x). x^2/2
+// is formed exactly and x + x^2/2 keeps its rounding error; x^3 P(x) is
+// below a sixteenth of the result, so its own rounding reaches the result
+// only far below the last place. P is a near-minimax fit of
+// (e^x - 1 - x - x^2/2) / x^3 on [-1/2, 1/2] (relative error 2^-57),
+// evaluated by Estrin's scheme for a short dependency chain.
+inline pair<double> expm1_small_pair(double x) noexcept {
+    constexpr double c0 = 0.16666666666666666, c1 = 0.04166666666666679, c2 = 0.008333333333333342,
+                     c3 = 0.0013888888888792352, c4 = 0.00019841269841205505, c5 = 2.480158751780227e-05,
+                     c6 = 2.755731936808379e-06, c7 = 2.755712159501279e-07, c8 = 2.5051976670128072e-08,
+                     c9 = 2.0955762289494408e-09, c10 = 1.6111702739215268e-10;
+    const pair<double> xx = two_product(x, x);
+    const double x2 = xx.hi, x4 = x2 * x2, x8 = x4 * x4;
+    const double p = ((c0 + c1 * x) + x2 * (c2 + c3 * x)) + x4 * ((c4 + c5 * x) + x2 * (c6 + c7 * x)) +
+                     x8 * ((c8 + c9 * x) + x2 * c10);
+    const pair<double> s = fast_two_sum(x, xx.hi * 0.5);  // |x| >= x^2/2 here
+    return {s.hi, s.lo + (xx.lo * 0.5 + x * x2 * p)};
+}
+
+// e^x - 1 in double for 1/2 < |x| < 709: x = k ln2 + r with |r| <= ln2/2
+// (r carried as hi + lo), e^r - 1 as hi + lo from the small form, and
+// 2^k (1 + (e^r - 1)) - 1 summed exactly up to the one final rounding:
+// exp(x) - 1 would round twice, and by up to a whole unit where the result
+// has a smaller exponent than e^x.
+inline double expm1_reduced(double x) noexcept {
+    constexpr double inv_ln2 = 1.4426950408889634;
+    // ln 2 as a head with 32 significant bits (k ln2_hi is exact for every k
+    // here) and a tail.
+    constexpr double ln2_hi = 6.93147180369123816490e-01, ln2_lo = 1.90821492927058770002e-10;
+    constexpr double shifter = 0x1.8p52;  // adding it rounds to an integer
+    const double kd = (x * inv_ln2 + shifter) - shifter;
+    const int k = static_cast<int>(kd);
+    const double r1 = x - kd * ln2_hi;  // exact
+    const double kl = kd * ln2_lo;
+    const double r = r1 - kl;
+    const double r_lo = (r1 - r) - kl;
+    const pair<double> e = expm1_small_pair(r);
+    // 1 + (e^r - 1), with e^(r + r_lo) = e^r (1 + r_lo) to first order.
+    const pair<double> one_e = fast_two_sum(1.0, e.hi);
+    const double tail = one_e.lo + (e.lo + r_lo * one_e.hi);
+    // 2^k, exact: -56 < k < 1024.
+    const std::uint64_t bits = static_cast<std::uint64_t>(k + 1023) << 52;
+    double scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    const pair<double> d = two_sum(one_e.hi * scale, -1.0);
+    return d.hi + (d.lo + tail * scale);
+}
+
+// e^x - 1: accurate near zero, where exp(x) - 1 cancels, and rounded once
+// beyond. Every x from the overflow limit up overflows.
 //
-// x Y is formed exactly (Y has 25 significant bits, so each half of x
-// times Y is exact), and the whole sum is carried to one final rounding.
+// Long double: Y x + x N(x)/D(x) on |x| <= 0.5, with Y carrying the bulk of
+// the value (x Y is formed exactly: Y has 25 significant bits, so each half
+// of x times Y is exact); the platform layer's e^x - 1 beyond.
 template <class T>
 T expm1_unchecked(T x) noexcept {
     using c = log1p_expm1_coefficients<T>;
@@ -160,40 +217,31 @@ T expm1_unchecked(T x) noexcept {
             if (x > 0) return overflow_error<T>(false);
             return -1;
         }
-        // Below this e^x is under half an ulp of 1 and exp(x) - 1 rounds to -1:
-        // say so without calling exp, which is slow deep in its underflow.
+        // Below this e^x is under half an ulp of 1 and e^x - 1 rounds to -1:
+        // say so without the exponential, which is slow deep in its underflow.
         constexpr T minus_one_limit = -(std::numeric_limits<T>::digits + 2) * limits<T>::ln_two;
         if (x < minus_one_limit) return -1;
-        return exp_minus_one_beyond_half(x);
+        if constexpr (std::is_same_v<T, double>) {
+            return expm1_reduced(x);
+        } else {
+            return exp_minus_one_beyond_half(x);
+        }
     }
-    if (a < limits<T>::epsilon) return x;
-    const pair<T> xs = split(x);
-    const T head = xs.hi * c::expm1_y;  // exact
-    const T tail = xs.lo * c::expm1_y;  // exact
-    if constexpr (std::is_same_v<T, long double>) {
-        // 64 bits leave room enough for the plain quotient; the x87 unit would
-        // pay for the compensated sums below with several times the time.
+    if constexpr (std::is_same_v<T, double>) {
+        // Below 2^-54, x^2/2 is under a quarter of x's last place: x itself is
+        // the rounded result (up to epsilon it is not).
+        if (a < limits<T>::epsilon / 4) return x;
+        const pair<double> e = expm1_small_pair(x);
+        return e.hi + e.lo;
+    } else {
+        if (a < limits<T>::epsilon) return x;
+        // 64 bits leave room enough for the plain quotient.
+        const pair<T> xs = split(x);
+        const T head = xs.hi * c::expm1_y;  // exact
+        const T tail = xs.lo * c::expm1_y;  // exact
         const T small = x * evaluate_polynomial(c::expm1_n, x) / evaluate_polynomial(c::expm1_d, x);
         return head + (tail + small);
     }
-    // The rest stays in twice the precision up to the one final rounding: N
-    // and D as hi + lo, their quotient with its remainder, x times it exactly,
-    // and the sum with x Y.
-    const pair<T> n = evaluate_polynomial_pair(c::expm1_n, x);
-    const pair<T> d = evaluate_polynomial_pair(c::expm1_d, x);
-    const T q = n.hi / d.hi;
-    const pair<T> qd = two_product(q, d.hi);
-    const T q_lo = (((n.hi - qd.hi) - qd.lo) + n.lo - q * d.lo) / d.hi;
-    const pair<T> small = two_product(x, q);
-    const pair<T> sum = two_sum(head, small.hi);
-    return sum.hi + (sum.lo + (tail + (small.lo + x * q_lo)));
-}
-
-// sqrt(1 + t) - 1 for t >= -1, without the cancellation near t = 0.
-template <class Log1p, class T>
-T sqrt1pm1(T t) noexcept {
-    if (std::fabs(t) > T(0.75)) return std::sqrt(1 + t) - 1;
-    return check_result(expm1_unchecked(Log1p::eval(t) / 2));
 }
 
 }  // namespace tarvik::math::detail

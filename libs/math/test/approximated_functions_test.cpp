@@ -104,14 +104,22 @@ TEST(InverseHyperbolic, ExactEdgesAndReferenceValues) {
     EXPECT_EQ(f.error, untouched);
 }
 
-TEST(ErrorFunctions, SymmetryLimitsAndTheSinglePrecisionCutoff) {
+TEST(ErrorFunctions, SymmetryLimitsAndTheCutoffToOne) {
     EXPECT_TRUE(same_value(tarvik_erf(0.0), 0.0));
     EXPECT_TRUE(same_value(tarvik_erf(-0.0), 0.0));
     EXPECT_EQ(tarvik_erfc(0.0), 1.0);
     EXPECT_DOUBLE_EQ(tarvik_erf(1e-11), 1e-11 * 1.1283791670955126);
-    EXPECT_EQ(tarvik_erf(5.8), 0.9999999999999998);
-    EXPECT_EQ(tarvik_erf(5.800000190734863), 1.0);
-    EXPECT_EQ(tarvik_erf(6.0), 1.0);
+    // erf is 1 only where erfc falls below half the spacing of the doubles
+    // under 1 (2^-54, at z = 5.92158719579...): erfc(5.8) and erfc(5.8f) are
+    // about 2.1 times 2^-53, erfc(5.9) about 0.65 times.
+    const struct {
+        double z, erf;
+    } near_one[] = {
+        {5.8, 1 - 0x1p-52}, {5.800000190734863, 1 - 0x1p-52}, {5.9, 1 - 0x1p-53}, {5.93, 1.0}, {6.0, 1.0}};
+    for (const auto& c : near_one) {
+        EXPECT_EQ(tarvik_erf(c.z), c.erf) << c.z;
+        EXPECT_EQ(tarvik_erf(-c.z), -c.erf) << c.z;
+    }
     EXPECT_EQ(tarvik_erf(-2.0), -tarvik_erf(2.0));
     expect_near_reference("erf", tarvik_erf, tarvik_erfl, 2,
                           {{0.25, 0.276326390168236932985L},

@@ -239,7 +239,7 @@ TEST(StructuredExceptions, AVectoredHandlerRecoversAFaultInsideAContext) {
 }
 
 // Recursion until the stack ends, each level with a page of its own.
-int recurse(volatile int depth) {
+int recurse(int depth) {
     volatile char page[4096];
     page[0] = static_cast<char>(depth);
     if (depth < 0) return page[0];  // never: keeps the compiler from calling the recursion endless

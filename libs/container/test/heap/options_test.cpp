@@ -176,9 +176,13 @@ std::vector<option_setting> accepted_settings() {
     // INT_MAX, passed as the int of that bit pattern.
     constexpr int largest_granularity = std::numeric_limits<int>::min();
     const std::vector<row> rows = {
-        {"DirectThreshold", tc::option_direct_threshold, {0, 1, 16, 256, 4096, 8192, 65536, 0x40000, all_ones}},
+        {"DirectThreshold",
+         tc::option_direct_threshold,
+         {0, 1, 16, 256, 4096, 8192, 65536, 0x40000, all_ones}},
         {"TrimThreshold", tc::option_trim_threshold, {0, 1, 4096, 0x10000, 0x200000, all_ones}},
-        {"Granularity", tc::option_granularity, {page, 2 * page, 0x10000, 0x100000, 0x1000000, largest_granularity}},
+        {"Granularity",
+         tc::option_granularity,
+         {page, 2 * page, 0x10000, 0x100000, 0x1000000, largest_granularity}},
         {"RisingDirectThreshold", tc::option_rising_direct_threshold, {0, 1}},
         {"MediumCacheBytes", tc::option_medium_cache_bytes, {0, 1, 2048, 0x10000, 1 << 20, all_ones}},
         {"ThreadCaches", tc::option_thread_caches, {1, 0}},

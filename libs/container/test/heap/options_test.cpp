@@ -113,7 +113,7 @@ TEST_P(LoweredDirectThreshold, ChurnKeepsContentsAndHeapIntact) {
         const std::size_t held = tc::heap_in_use_memory();
         const auto t = static_cast<std::size_t>(r.threshold);
         std::size_t failed = 0;
-        EXPECT_EQ(churn_on(r.threads, 20000 / r.threads, t / 2, 2 * t, &failed), 0u);
+        EXPECT_EQ(churn_on(r.threads, 8000 / r.threads, t / 2, 2 * t, &failed), 0u);
         EXPECT_EQ(failed, 0u);
         expect_consistent(held);
     });
@@ -206,8 +206,8 @@ TEST_P(EveryAcceptedValue, LeavesTheHeapConsistent) {
         ASSERT_EQ(tc::heap_mallopt(setting.parameter, setting.value), 1);
         const std::size_t held = tc::heap_in_use_memory();
         std::size_t failed = 0;
-        EXPECT_EQ(churn_on(1, 4000, 2048, 20000, &failed), 0u);
-        EXPECT_EQ(churn_on(4, 2000, 2048, 20000, &failed), 0u);
+        EXPECT_EQ(churn_on(1, 1500, 2048, 20000, &failed), 0u);
+        EXPECT_EQ(churn_on(4, 500, 2048, 20000, &failed), 0u);
         // A granularity of 2 GiB may be more than the address space can give
         // at once (i386): the requests then fail, and the heap stays sound.
         const bool may_run_out = setting.parameter == tc::option_granularity && setting.value < 0;

@@ -52,8 +52,11 @@ TARVIK_CONTAINER_DECL void* heap_malloc(std::size_t bytes) noexcept;
 // at once, and memory may go back to the system (in a multi-threaded
 // process a small block may wait in the calling thread's cache first). Ends
 // the process when `block` is not a block in use of this allocator, as far
-// as its checks can tell: freeing a block twice, an address below the heap,
-// or a block whose neighbour's header was overwritten.
+// as its checks can tell: freeing a block twice, an address outside the
+// heap's memory (the stack, program data), an address inside a block whose
+// header cannot be a block's, or a block whose neighbour's header was
+// overwritten. A free of a foreign or interior address is reported as an
+// "invalid pointer", one of a freed block as a "double free or corruption".
 TARVIK_CONTAINER_DECL void heap_free(void* block) noexcept;
 
 // heap_memalign(bytes, alignment)

@@ -97,8 +97,8 @@ TARVIK_CONTAINER_DECL void* heap_alloc(std::size_t min, std::size_t preferred,
 // Resizes `block` in place to hold between `min` and `max` bytes, using free
 // space behind it; a block longer than `max` by a minimum chunk or more is
 // cut back. Returns 1 (and the new usable size in `*received`) on success,
-// 0 with `*received` unchanged when `min` cannot be reached in place or
-// `min` exceeds `max` (nothing changes then).
+// 0 with `*received` unchanged when `block` is null, `min` cannot be reached
+// in place or `min` exceeds `max` (nothing changes then).
 TARVIK_CONTAINER_DECL int heap_grow(void* block, std::size_t min, std::size_t max,
                                     std::size_t* received) noexcept;
 
@@ -108,7 +108,8 @@ TARVIK_CONTAINER_DECL int heap_grow(void* block, std::size_t min, std::size_t ma
 // least a minimum chunk; with commit 0 only finds out. Returns 1 when the
 // block is (or would be) shrunk, with its new usable size in `*received`;
 // 0 otherwise (for a directly mapped block, min > max or a size out of
-// range), with the current usable size in `*received`.
+// range), with the current usable size in `*received`; 0 with `*received`
+// unchanged for a null block.
 TARVIK_CONTAINER_DECL int heap_shrink(void* block, std::size_t min, std::size_t max, std::size_t* received,
                                       int commit) noexcept;
 
@@ -117,7 +118,7 @@ TARVIK_CONTAINER_DECL int heap_shrink(void* block, std::size_t min, std::size_t 
 // Appends `count` blocks of `element_size` bytes to `chain`, carved from
 // few chunks (`contiguity` elements per chunk; see multialloc_*), linked in
 // address order within each chunk. Returns 1, or 0 when the arguments are
-// out of range (element size 0, fewer elements than `contiguity`, or more
+// out of range (a null chain, element size 0, fewer elements than `contiguity`, or more
 // bytes in all than the address space holds: these fail at once, the chain
 // untouched) or memory runs out: then no element stays allocated, but the
 // chain's count and last node include the freed ones, so discard the chain.
@@ -129,15 +130,16 @@ TARVIK_CONTAINER_DECL int heap_multialloc_nodes(std::size_t count, std::size_t e
 // Appends `count` arrays of element_counts[i] elements of `element_size`
 // bytes to `chain`, in argument order, grouping consecutive arrays into one
 // chunk while they fit the contiguity budget. Returns 1, or 0 as for the
-// nodes (arrays that together exceed the address space fail at once).
+// nodes (arrays that together exceed the address space, or a null
+// `element_counts` with `count` above 0, fail at once).
 TARVIK_CONTAINER_DECL int heap_multialloc_arrays(std::size_t count, const std::size_t* element_counts,
                                                  std::size_t element_size, std::size_t contiguity,
                                                  memchain* chain) noexcept;
 
 // heap_multidealloc(chain)
 //
-// Frees every node of `chain` under one lock. The chain record is left as
-// it was: re-initialise it before reuse.
+// Frees every node of `chain` under one lock; a null chain does nothing.
+// The chain record is left as it was: re-initialise it before reuse.
 TARVIK_CONTAINER_DECL void heap_multidealloc(memchain* chain) noexcept;
 
 }  // namespace tarvik::container

@@ -101,12 +101,13 @@ TARVIK_CONTAINER_DECL void heap_sync_destroy(void* lock) noexcept;
 // heap_sync_lock(lock)
 //
 // Acquires a caller lock, spinning (and sleeping 50 ms after every 64
-// failed attempts) until it is held. Always returns true. Not recursive.
+// failed attempts) until it is held, and returns true. A null lock is none
+// to hold: false at once. Not recursive.
 TARVIK_CONTAINER_DECL bool heap_sync_lock(void* lock) noexcept;
 
 // heap_sync_unlock(lock)
 //
-// Releases a caller lock held by the calling thread.
+// Releases a caller lock held by the calling thread; null does nothing.
 TARVIK_CONTAINER_DECL void heap_sync_unlock(void* lock) noexcept;
 
 }  // namespace tarvik::container

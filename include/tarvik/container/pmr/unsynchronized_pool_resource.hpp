@@ -53,7 +53,11 @@ protected:
     // or list being extended is then unchanged). Alignments up to `max_align`
     // are met by every block; larger ones are served as oversized blocks.
     void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+    // `p` must be allocated from this resource and not deallocated since;
     // `bytes` and `alignment` must be those of the allocation. Never throws.
+    // The -gd library checks all of this and ends the process with an
+    // assertion report when it does not hold (a second deallocation of a
+    // block included); the release library does not check.
     void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override;
 };
 

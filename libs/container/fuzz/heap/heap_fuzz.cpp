@@ -1,10 +1,14 @@
 // Turns fuzz input into a sequence of allocator operations (allocate,
 // aligned allocate, free, grow, backward growth, shrink, batches, trim,
-// handing a block to a second thread) and runs the heap walk after each.
+// handing a block to a second thread, changing an allocator option) and runs
+// the heap walk after each.
 // Blocks carry written patterns that must survive every operation on other
 // blocks. The second thread frees what it is handed and churns small blocks
 // of its own meanwhile, so the per-thread caches and cross-thread frees run
-// under the fuzzer too.
+// under the fuzzer too. Options (direct-mapping and trim thresholds,
+// granularity, the rising threshold, the medium cache's budget, the thread
+// caches) change while blocks are live, and the trim pad spans every scale;
+// each input starts from the default options.
 #include <tarvik/container/heap.hpp>
 
 #include <condition_variable>
@@ -80,6 +84,13 @@ public:
         }
         wake_.notify_one();
     }
+    // Returns once the thread has freed everything handed over and waits
+    // for more: options are changed only while no other thread is inside
+    // the allocator, as heap_mallopt asks.
+    void wait_idle() {
+        std::unique_lock<std::mutex> hold(lock_);
+        idle_.wait(hold, [this] { return queue_.empty() && !busy_; });
+    }
 
 private:
     void run() {
@@ -89,10 +100,13 @@ private:
             block b{};
             {
                 std::unique_lock<std::mutex> hold(lock_);
+                busy_ = false;
+                idle_.notify_all();
                 wake_.wait(hold, [this] { return stop_ || !queue_.empty(); });
                 if (queue_.empty()) break;
                 b = queue_.front();
                 queue_.pop_front();
+                busy_ = true;
             }
             check(b);
             tc::heap_free(b.p);
@@ -117,10 +131,64 @@ private:
 
     std::mutex lock_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
     std::deque<block> queue_;
     bool stop_ = false;
+    bool busy_ = true;  // until the thread first waits
     std::thread thread_;
 };
+
+// Each option's telling values (its minimum, small values, the defaults,
+// its maximum), or, one time in four, any 32-bit value from the input.
+void set_option(byte_reader& in) {
+    struct row {
+        int parameter;
+        int values[8];
+    };
+    static constexpr row rows[] = {
+        {tc::option_direct_threshold, {0, 1, 4096, 8192, 16384, 65536, 0x40000, -1}},
+        {tc::option_trim_threshold, {0, 1, 4096, 0x10000, 0x200000, 0x1000000, -1, 64}},
+        {tc::option_granularity, {4096, 8192, 0x10000, 0x20000, 0x100000, 0x1000000, 0x40000000, INT32_MIN}},
+        {tc::option_rising_direct_threshold, {0, 1, 0, 1, 0, 1, 0, 1}},
+        {tc::option_medium_cache_bytes, {0, 1, 2048, 0x10000, 0x40000, 1 << 20, 1 << 24, -1}},
+        {tc::option_thread_caches, {1, 0, 1, 1, 1, 1, 1, 1}},
+    };
+    const row& r = rows[in.next() % (sizeof rows / sizeof rows[0])];
+    const std::uint8_t pick = in.next();
+    int value = r.values[pick % 8];
+    if (pick >= 192) {
+        std::uint32_t raw = 0;
+        for (int k = 0; k < 4; ++k) raw = raw << 8 | in.next();
+        std::memcpy(&value, &raw, sizeof value);
+    }
+    tc::heap_mallopt(r.parameter, value);
+}
+
+// The options every input starts from.
+void default_options() {
+    tc::heap_mallopt(tc::option_direct_threshold, 0x40000);
+    tc::heap_mallopt(tc::option_trim_threshold, 0x200000);
+    tc::heap_mallopt(tc::option_granularity, 0x10000);
+    tc::heap_mallopt(tc::option_rising_direct_threshold, 0);
+    tc::heap_mallopt(tc::option_medium_cache_bytes, 0);
+    tc::heap_mallopt(tc::option_thread_caches, 1);
+}
+
+// A trim pad at every scale: bytes, pages, megabytes, and the largest
+// sizes, where the pad alone exceeds any heap.
+std::size_t trim_pad(byte_reader& in) {
+    const std::size_t v = in.next();
+    switch (in.next() % 4) {
+        case 0:
+            return v;
+        case 1:
+            return v << 12;
+        case 2:
+            return v << 20;
+        default:
+            return ~std::size_t{0} - (v << 4);
+    }
+}
 
 }  // namespace
 
@@ -144,9 +212,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         live.pop_back();
     };
 
+    default_options();
     auto peer = std::make_unique<peer_thread>();
     while (in.size != 0) {
-        const std::uint8_t op = in.next() % 10;
+        const std::uint8_t op = in.next() % 11;
         if (op == 0 && live_bytes < max_live_bytes) {
             const std::size_t n = in.next_size();
             add(tc::heap_malloc(n), n);
@@ -221,11 +290,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 tc::heap_multidealloc(&chain);
             }
         } else if (op == 8) {
-            tc::heap_trim(std::size_t{in.next()} << 12);
+            tc::heap_trim(trim_pad(in));
         } else if (op == 9 && !live.empty()) {
             const std::size_t i = pick();
             peer->hand_over(live[i]);
             remove(i);
+        } else if (op == 10) {
+            peer->wait_idle();
+            set_option(in);
         }
         check_heap();
     }

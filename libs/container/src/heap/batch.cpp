@@ -18,25 +18,6 @@ constexpr std::size_t default_group_bytes = 4096;
 
 void*& link_of(void* node) noexcept { return *static_cast<void**>(node); }
 
-// Direct mapping is off while a batch is carved: every element must be an
-// ordinary chunk that can be freed on its own.
-class direct_mapping_off {
-public:
-    explicit direct_mapping_off(detail::malloc_state& m) noexcept
-        : m_(m), was_on_((m.flags.load(std::memory_order_relaxed) & detail::state_flag_direct_mapping) != 0) {
-        m_.flags.fetch_and(~detail::state_flag_direct_mapping, std::memory_order_relaxed);
-    }
-    ~direct_mapping_off() {
-        if (was_on_) m_.flags.fetch_or(detail::state_flag_direct_mapping, std::memory_order_relaxed);
-    }
-    direct_mapping_off(const direct_mapping_off&) = delete;
-    direct_mapping_off& operator=(const direct_mapping_off&) = delete;
-
-private:
-    detail::malloc_state& m_;
-    bool was_on_;
-};
-
 // Frees the `count` nodes that follow the word `*entry_link` (the chain's
 // last node at entry), undoing a batch that ran out of memory.
 void free_appended(void* entry_link_word, std::size_t count) noexcept {
@@ -59,7 +40,7 @@ void mark_piece(detail::chunk* p, std::size_t s, std::size_t prev_bit) noexcept 
 int heap_multialloc_nodes(std::size_t count, std::size_t element_size, std::size_t contiguity,
                           memchain* chain) noexcept {
     detail::ensure_parameters();
-    if (element_size == 0) return 0;
+    if (element_size == 0 || chain == nullptr) return 0;
     const std::size_t e = detail::chunk_size_for_any(element_size);
     const bool fixed = contiguity != multialloc_default_contiguous && contiguity != multialloc_all_contiguous;
     // Every element is carved and written, so a batch larger than the
@@ -77,7 +58,7 @@ int heap_multialloc_nodes(std::size_t count, std::size_t element_size, std::size
     }
 
     detail::state_lock hold(g_state);
-    direct_mapping_off no_direct(g_state);
+    detail::direct_mapping_off no_direct(g_state);
     void* const entry_link = chain->last_node;
     const std::size_t entry_count = chain->node_count;
     for (std::size_t left = count; left != 0;) {
@@ -110,7 +91,7 @@ int heap_multialloc_nodes(std::size_t count, std::size_t element_size, std::size
 int heap_multialloc_arrays(std::size_t count, const std::size_t* element_counts, std::size_t element_size,
                            std::size_t contiguity, memchain* chain) noexcept {
     detail::ensure_parameters();
-    if (element_size == 0) return 0;
+    if (element_size == 0 || chain == nullptr || (count != 0 && element_counts == nullptr)) return 0;
     const std::size_t max_count = detail::max_request / element_size;
     std::size_t budget;
     if (contiguity == multialloc_default_contiguous) {
@@ -130,7 +111,7 @@ int heap_multialloc_arrays(std::size_t count, const std::size_t* element_counts,
     }
 
     detail::state_lock hold(g_state);
-    direct_mapping_off no_direct(g_state);
+    detail::direct_mapping_off no_direct(g_state);
     void* const entry_link = chain->last_node;
     const std::size_t entry_count = chain->node_count;
     auto fail = [&]() noexcept {
@@ -181,6 +162,7 @@ int heap_multialloc_arrays(std::size_t count, const std::size_t* element_counts,
 }
 
 void heap_multidealloc(memchain* chain) noexcept {
+    if (chain == nullptr) return;
     detail::state_lock hold(g_state);
     for (void* node = chain->first_node; node != nullptr;) {
         // Nodes carved from one chunk follow each other in the chain: a run

@@ -57,8 +57,9 @@ void* heap_alloc(std::size_t min, std::size_t preferred, std::size_t* received) 
 }
 
 int heap_grow(void* block, std::size_t min, std::size_t max, std::size_t* received) noexcept {
-    // No size lies between them: rejected, as heap_shrink rejects it.
-    if (max < min) return 0;
+    // No block to grow, or no size between them (rejected, as heap_shrink
+    // rejects it): the command form's failure for a null block.
+    if (block == nullptr || max < min) return 0;
     detail::state_lock hold(g_state);
     detail::chunk* p = detail::chunk_of(block);
     const std::size_t oldsize = detail::size_of(p);
@@ -77,6 +78,7 @@ int heap_grow(void* block, std::size_t min, std::size_t max, std::size_t* receiv
 }
 
 int heap_shrink(void* block, std::size_t min, std::size_t max, std::size_t* received, int commit) noexcept {
+    if (block == nullptr) return 0;  // nothing to shrink; *received untouched, as the command form
     std::size_t unreported = 0;
     if (received == nullptr) received = &unreported;
     detail::state_lock hold(g_state);

@@ -70,12 +70,47 @@ inline void* split_top(malloc_state& m, std::size_t nb) noexcept {
     return payload_of(p);
 }
 
+// Direct mapping is off while a run is taken to be carved into several
+// blocks (a batch, a thread cache's refill): every piece must be an ordinary
+// chunk of a segment that can be freed on its own, so the run comes from the
+// heap proper whatever the direct-mapping threshold. The state lock is held.
+class direct_mapping_off {
+public:
+    explicit direct_mapping_off(malloc_state& m) noexcept
+        : m_(m), was_on_((m.flags.load(std::memory_order_relaxed) & state_flag_direct_mapping) != 0) {
+        m_.flags.fetch_and(~state_flag_direct_mapping, std::memory_order_relaxed);
+    }
+    ~direct_mapping_off() {
+        if (was_on_) m_.flags.fetch_or(state_flag_direct_mapping, std::memory_order_relaxed);
+    }
+    direct_mapping_off(const direct_mapping_off&) = delete;
+    direct_mapping_off& operator=(const direct_mapping_off&) = delete;
+
+private:
+    malloc_state& m_;
+    bool was_on_;
+};
+
 // Lowers the least address to `base` if it lies below it (or none is set).
 inline void lower_least_address(malloc_state& m, char* base) noexcept {
     if (m.least_address == nullptr || base < m.least_address) {
         m.least_address = base;
         g_least_address.store(base, std::memory_order_relaxed);
     }
+}
+
+// Raises the heap's end to `end` if it lies above it.
+inline void raise_heap_end(char* end) noexcept {
+    if (end > g_heap_end.load(std::memory_order_relaxed)) g_heap_end.store(end, std::memory_order_relaxed);
+}
+
+// Whether a block at chunk p may be one of the heap's: at or above the least
+// address and below the end of the highest region. Outside that span lie the
+// stack, program data and other libraries' memory, whatever they hold.
+inline bool within_heap_span(const chunk* p) noexcept {
+    const char* const c = reinterpret_cast<const char*>(p);
+    return c >= g_least_address.load(std::memory_order_relaxed) &&
+           c < g_heap_end.load(std::memory_order_relaxed);
 }
 
 // --- footprint --------------------------------------------------------------

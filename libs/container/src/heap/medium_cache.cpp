@@ -34,7 +34,7 @@ bool medium_put(thread_cache* c, void* mem, std::size_t head) noexcept {
     // In use (neither free nor directly mapped), inside the heap, and large
     // enough for the first medium class, small enough for the last.
     if (!medium_cache_on() || (head & in_use_bit) == 0 || s < medium_class_size(1) || s >= medium_reach_end ||
-        raw(chunk_of(mem)) < g_least_address.load(std::memory_order_relaxed)) {
+        !within_heap_span(chunk_of(mem))) {
         return false;
     }
     const unsigned k = medium_class_below(s);

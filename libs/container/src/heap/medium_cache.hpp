@@ -35,7 +35,8 @@ inline constexpr unsigned medium_classes_per_doubling = 4;
 inline constexpr unsigned medium_base_shift = 9 + (sizeof(void*) == 8 ? 1 : 0);
 // The largest class, 7/4 of 128 KiB: the last one below the default
 // direct-mapping threshold (256 KiB), so a rounded request never turns into
-// a mapping of its own where the unrounded one would not.
+// a mapping of its own where the unrounded one would not. Below a lowered
+// threshold the allocation leaves such a request unrounded (thread_cache.cpp).
 inline constexpr std::size_t medium_max_chunk = std::size_t{224} * 1024;
 static_assert(medium_max_chunk < default_direct_threshold);
 inline constexpr unsigned medium_class_count =

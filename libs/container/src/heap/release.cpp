@@ -81,13 +81,31 @@ template <merge_mode mode>
     }
 }
 
+// Whether chunk p of size s lies wholly inside one of the heap's segments.
+// There are few segments (regions the system places back to back join
+// one), so the walk is short.
+bool inside_a_segment(const malloc_state& m, const chunk* p, std::size_t s) noexcept {
+    const char* const c = reinterpret_cast<const char*>(p);
+    for (const segment* sp = &m.first_segment; sp != nullptr; sp = sp->next) {
+        if (c >= sp->base && c < sp->base + sp->size)
+            return s <= static_cast<std::size_t>(sp->base + sp->size - c);
+    }
+    return false;
+}
+
 // Frees chunk p whose head word is `head`, after the checks every free makes.
 [[gnu::always_inline]] inline void free_chunk(malloc_state& m, chunk* p, std::size_t head) noexcept {
-    // Before the first region there is no block at all, and no least
-    // address to hold a pointer against: whatever lies around a foreign
-    // pointer must not decide whether its free passes.
-    if (!ok_address(m, p) || m.least_address == nullptr) heap_corrupted(check_invalid_pointer, payload_of(p));
+    // Before the first region there is no block at all, and no span to hold
+    // a pointer against: whatever lies around a foreign pointer must not
+    // decide whether its free passes. Outside the span (the stack, program
+    // data) nothing is read at all.
+    if (m.least_address == nullptr || !within_heap_span(p))
+        heap_corrupted(check_invalid_pointer, payload_of(p));
     if ((head & in_use_bits) == prev_in_use_bit) heap_corrupted(check_double_free, payload_of(p));
+    // A chunk of a segment must lie inside one; a directly mapped chunk is
+    // checked against its region when it is released.
+    if ((head & in_use_bits) != 0 && !inside_a_segment(m, p, head & ~flag_bits))
+        heap_corrupted(check_invalid_pointer, payload_of(p));
     merge_and_bin<merge_mode::free>(m, p, head & ~flag_bits);
 }
 

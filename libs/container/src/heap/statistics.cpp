@@ -104,10 +104,13 @@ void heap_sync_destroy(void* lock) noexcept {
 }
 
 bool heap_sync_lock(void* lock) noexcept {
+    if (lock == nullptr) return false;  // no lock to hold
     detail::spin_acquire(*static_cast<detail::spin_word*>(lock));
     return true;
 }
 
-void heap_sync_unlock(void* lock) noexcept { detail::spin_release(*static_cast<detail::spin_word*>(lock)); }
+void heap_sync_unlock(void* lock) noexcept {
+    if (lock != nullptr) detail::spin_release(*static_cast<detail::spin_word*>(lock));
+}
 
 }  // namespace tarvik::container

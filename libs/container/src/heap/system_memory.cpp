@@ -2,11 +2,13 @@
 // top chunk at the end of the newest, directly mapped chunks for large
 // requests, trimming, and the release of segments that became wholly free.
 // Regions are obtained and released whole through the platform layer.
+#include <cerrno>
 #include <cstdint>
 
 #include "../platform.hpp"
 #include "bins.hpp"
 #include "core.hpp"
+#include "failure.hpp"
 
 namespace tarvik::container::detail {
 
@@ -92,6 +94,7 @@ void* direct_allocate(malloc_state& m, std::size_t nb) noexcept {
     chunk_at(p, psize)->head = fencepost_head;
     chunk_at(p, psize + word_size)->head = 0;
     lower_least_address(m, mm);
+    raise_heap_end(mm + region_size);
     add_footprint(m, region_size);
     m.direct_bytes += region_size;
     return payload_of(p);
@@ -185,6 +188,7 @@ void* system_allocate(malloc_state& m, std::size_t nb) noexcept {
     void* base = nullptr;
     if (platform::map_region(region_size, false, &base) != 0) return nullptr;
     char* tbase = static_cast<char*>(base);
+    raise_heap_end(tbase + region_size);
     add_footprint(m, region_size);
 
     if (m.top == nullptr) {
@@ -221,6 +225,20 @@ void* system_allocate(malloc_state& m, std::size_t nb) noexcept {
 void release_direct(malloc_state& m, chunk* p) noexcept {
     const std::size_t lead = p->prev_foot;
     const std::size_t region_size = size_of(p) + lead + direct_foot;
+    // Whatever reads as a directly mapped chunk (both in-use bits clear, as
+    // in a zeroed header) must be one: a chunk of at least the minimum size
+    // whose region, starting `lead` bytes before it on a page boundary,
+    // is one the system gave the heap, exactly as large. An address the
+    // system knows nothing of is not a block; a query that merely fails
+    // leaves the chunk in place, as a failed release does.
+    char* const base = raw(p) - lead;
+    platform::region_info info{};
+    const bool shaped = size_of(p) >= min_chunk_size && lead < region_size &&
+                        (reinterpret_cast<std::uintptr_t>(base) & (g_parameters.page_size - 1)) == 0;
+    const int queried = shaped ? platform::query_region(base, &info) : ENOENT;
+    if (queried == ENOENT || (queried == 0 && (info.base != base || info.size > region_size)))
+        heap_corrupted(check_invalid_pointer, payload_of(p));
+    if (queried != 0) return;
     // A program that frees a block this large will likely ask for one again:
     // later ones come from the heap, where freeing them costs no system call.
     const std::size_t size = size_of(p);

@@ -156,7 +156,14 @@ void* cache_miss_allocate(std::size_t bytes) noexcept {
         const std::size_t nb = chunk_size_for(bytes);
         const unsigned k = cache_class_of(nb);
         const std::size_t fill = cache_bounds[k] / 2u;
-        if (void* run = allocate(g_state, fill * nb - chunk_overhead)) {
+        // The run is several KiB: with a low direct-mapping threshold it
+        // would get a mapping of its own, which cannot be cut into blocks.
+        void* run = nullptr;
+        {
+            direct_mapping_off no_direct(g_state);
+            run = allocate(g_state, fill * nb - chunk_overhead);
+        }
+        if (run != nullptr) {
             chunk* p = chunk_of(run);
             const std::size_t total = size_of(p);
             count_allocated(total);
@@ -185,6 +192,11 @@ void* cache_miss_allocate(std::size_t bytes) noexcept {
             return run;
         }
     }
+    // A request rounded up to its medium class must not turn into a mapping
+    // of its own where the caller's request would not: at or above the
+    // direct-mapping threshold in force, rounding gains nothing (a mapped
+    // block is never cached), so the request is left as it is.
+    if (request != bytes && chunk_size_for(request) >= g_parameters.direct_threshold) request = bytes;
     void* mem = allocate(g_state, request);
     if (mem == nullptr) {
         mem = allocate(g_state, bytes);  // the allocation command's second try
@@ -206,7 +218,7 @@ void cache_free(void* mem) noexcept {
     const std::size_t s = head & ~flag_bits;
     // A small block in use (not free, not directly mapped) inside the heap.
     if (c != nullptr && s <= cache_max_chunk && s >= min_chunk_size && (head & in_use_bit) != 0 &&
-        raw(p) >= g_least_address.load(std::memory_order_relaxed)) {
+        within_heap_span(p)) {
         const unsigned k = cache_class_of(s);
         if (static_cast<cached_block*>(mem)->key == key_of(c))
             check_not_cached(c, k, static_cast<cached_block*>(mem));

@@ -121,7 +121,7 @@ inline std::uintptr_t cache_key_of(const thread_cache* c) noexcept {
     const std::size_t s = head & ~flag_bits;
     // One unsigned comparison for min_chunk_size <= s <= cache_max_chunk.
     if ((head & in_use_bit) == 0 || s - min_chunk_size > cache_max_chunk - min_chunk_size ||
-        raw(p) < g_least_address.load(std::memory_order_relaxed)) {
+        !within_heap_span(p)) {
         return false;
     }
     auto* b = static_cast<cached_block*>(mem);

@@ -223,6 +223,16 @@ namespace {
     return false;
 }
 
+// Debug builds only: whether `p` is on a pool's free list already. A second
+// deallocation would otherwise put it there twice, and two later
+// allocations would hand out the same block.
+[[maybe_unused]] bool is_free_already(const free_block* list, const void* p) noexcept {
+    for (const free_block* block = list; block != nullptr; block = block->next) {
+        if (block == p) return true;
+    }
+    return false;
+}
+
 // Debug builds only: whether `p` is the memory of a block on the oversized list.
 [[maybe_unused]] bool is_oversized_block(const pool_resource::oversized_link* list, const void* p) noexcept {
     for (const pool_resource::oversized_link* link = list->next; link != list; link = link->next) {
@@ -230,19 +240,41 @@ namespace {
     }
     return false;
 }
+
+#if defined(TARVIK_DEBUG_BUILD)
+// Debug builds only: whether `p` is a block of any pool of `pools`.
+bool is_pooled_block(const pool_resource::pool_record* pools, std::size_t count, const void* p) noexcept {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (is_block_of(pools[i].chunks, pool_resource::pool_block(i), p)) return true;
+    }
+    return false;
+}
+#endif
+
+[[maybe_unused]] constexpr const char wrong_size_text[] =
+    "pool resource: deallocate with a size or alignment other than the allocation's";
+[[maybe_unused]] constexpr const char not_allocated_text[] =
+    "pool resource: deallocate of a block that is not allocated (freed twice, or not from this resource)";
 }  // namespace
 
 void pool_resource::do_deallocate(void* p, std::size_t bytes, std::size_t alignment) noexcept {
     if (bytes > m_options.largest_required_pool_block || alignment > max_align) {
-        TARVIK_ASSERT_MSG(is_oversized_block(&m_oversized, p),
-                          "pool resource: deallocate with a size or alignment other than the allocation's");
+#if defined(TARVIK_DEBUG_BUILD)
+        if (!is_oversized_block(&m_oversized, p)) {
+            // A pool's block named with an oversized size, or no block at all.
+            const bool pooled = m_pools != nullptr && is_pooled_block(m_pools, m_pool_count, p);
+            TARVIK_ASSERT_MSG(!pooled, wrong_size_text);
+            TARVIK_ASSERT_MSG(false, not_allocated_text);
+        }
+#endif
         deallocate_oversized(p);
         return;
     }
     TARVIK_ASSERT_MSG(m_pools != nullptr &&
                           is_block_of(m_pools[pool_index(bytes)].chunks, pool_block(pool_index(bytes)), p),
-                      "pool resource: deallocate with a size or alignment other than the allocation's");
+                      wrong_size_text);
     pool_record& pool = m_pools[pool_index(bytes)];
+    TARVIK_ASSERT_MSG(!is_free_already(pool.free, p), not_allocated_text);
     auto* const block = static_cast<free_block*>(p);
     block->next = pool.free;
     pool.free = block;

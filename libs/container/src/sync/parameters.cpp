@@ -15,6 +15,7 @@ constinit parameters g_parameters{};
 constinit spin_word g_global_lock{spin_free};
 constinit malloc_state g_state{};
 constinit std::atomic<char*> g_least_address{nullptr};
+constinit std::atomic<char*> g_heap_end{nullptr};
 constinit std::atomic<std::size_t> g_allocated_bytes{0};
 
 namespace {

@@ -58,6 +58,11 @@ extern malloc_state g_state;
 // freed into a thread's cache; written with it, under the state lock.
 extern std::atomic<char*> g_least_address;
 
+// The end of the highest region ever obtained from the system, null before
+// the first: with the least address, the span outside which no block can
+// lie. Raised under the state lock; read without it by the same check.
+extern std::atomic<char*> g_heap_end;
+
 // The sum of the chunk sizes of all blocks handed out by the exported
 // operations and not yet freed through them. Changed only under the state
 // lock; read without it, so an atomic word.

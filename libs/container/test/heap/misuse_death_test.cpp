@@ -1,6 +1,8 @@
 // Misuse that the allocator's consistency checks catch ends the process with
 // abort(), after one line on standard error that names the check and the
 // address.
+#include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -104,6 +106,68 @@ TEST_F(HeapMisuseDeathTest, ForeignPointerBeforeTheFirstAllocationAborts) {
     }
 }
 
+// Addresses that were never a block of the allocator, though a free may
+// read a block's header in front of them: a buffer on the stack (zeroed, or
+// holding the headers of two small blocks in use), and an address 16 bytes
+// into a live block whose contents are zero, for a small, a medium and a
+// directly mapped block. Each ends the process as a foreign pointer, with or
+// without the per-thread caches.
+TEST_F(HeapMisuseDeathTest, StackAndInteriorPointersAbort) {
+    struct row {
+        const char* name;
+        std::function<void()> free_it;
+    };
+    const row rows[] = {
+        {"zeroed stack buffer",
+         [] {
+             alignas(16) std::size_t words[16] = {};
+             tc::heap_free(&words[2]);
+             tc::heap_free(words);  // keeps the buffer alive up to the free
+         }},
+        {"stack buffer shaped as blocks in use",
+         [] {
+             alignas(16) std::size_t words[16];
+             std::memcpy(words, g_plausible, sizeof words);
+             tc::heap_free(&words[2]);
+             tc::heap_free(words);
+         }},
+        {"interior of a zeroed small block",
+         [] {
+             auto* p = static_cast<char*>(tc::heap_malloc(64));
+             std::memset(p, 0, 64);
+             tc::heap_free(p + 16);
+         }},
+        {"interior of a zeroed medium block",
+         [] {
+             auto* p = static_cast<char*>(tc::heap_malloc(3000));
+             std::memset(p, 0, 3000);
+             tc::heap_free(p + 16);
+         }},
+        {"interior of a zeroed mapped block",
+         [] {
+             tc::heap_free(tc::heap_malloc(16));  // the heap exists: the next block is mapped
+             auto* p = static_cast<char*>(tc::heap_malloc(1 << 20));
+             std::memset(p, 0, 1 << 20);
+             tc::heap_free(p + 16);
+         }},
+    };
+    for (const row& r : rows) {
+        for (bool caches : {false, true}) {
+            SCOPED_TRACE(std::string(r.name) + (caches ? ", thread caches engaged" : ""));
+            EXPECT_EXIT(
+                {
+                    if (caches) {
+                        engage_front_end();
+                        tc::heap_mallopt(tc::option_medium_cache_bytes, 1 << 20);
+                    }
+                    r.free_it();
+                    std::_Exit(0);
+                },
+                aborted, "tarvik heap: invalid pointer \\(address 0x\\w+\\)");
+        }
+    }
+}
+
 TEST_F(HeapMisuseDeathTest, CorruptedNeighbourHeaderAborts) {
     EXPECT_EXIT(
         {
@@ -144,6 +208,63 @@ TEST_F(HeapMisuseDeathTest, BackwardTargetOffAPowerOfTwoObjectSizeAborts) {
             tc::heap_free(guard);
         },
         aborted, "tarvik heap: backward growth target not a whole number of objects \\(address 0x\\w+\\)");
+}
+
+// A null block, chain or count array is a bad argument like any other: the
+// failure result, received sizes untouched and nothing freed. The process
+// goes on normally.
+TEST(HeapNullArguments, GiveTheFailureResult) {
+    constexpr std::size_t untouched = 12345;
+    struct row {
+        const char* name;
+        std::function<bool()> call;  // true when the result is the failure result
+    };
+    const row rows[] = {
+        {"heap_grow",
+         [] {
+             std::size_t received = untouched;
+             return tc::heap_grow(nullptr, 16, 32, &received) == 0 && received == untouched;
+         }},
+        {"heap_shrink",
+         [] {
+             std::size_t received = untouched;
+             return tc::heap_shrink(nullptr, 16, 32, &received, 1) == 0 && received == untouched &&
+                    tc::heap_shrink(nullptr, 0, 0, &received, 0) == 0 && received == untouched;
+         }},
+        {"heap_multidealloc",
+         [] {
+             tc::heap_multidealloc(nullptr);
+             return true;
+         }},
+        {"heap_multialloc_nodes", [] { return tc::heap_multialloc_nodes(10, 16, 0, nullptr) == 0; }},
+        {"heap_multialloc_arrays",
+         [] {
+             tc::memchain chain;
+             tc::heap_make_chain(chain);
+             return tc::heap_multialloc_arrays(3, nullptr, 16, 0, &chain) == 0 && chain.node_count == 0 &&
+                    chain.first_node == nullptr && chain.last_node == &chain.first_node;
+         }},
+        {"heap_sync_lock and heap_sync_unlock",
+         [] {
+             const bool locked = tc::heap_sync_lock(nullptr);
+             tc::heap_sync_unlock(nullptr);
+             return !locked;
+         }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        HEAP_TEST_IN_FRESH_HEAP({
+            void* held = tc::heap_malloc(100);
+            ASSERT_NE(held, nullptr);
+            fill_pattern(held, 100, 5);
+            const std::size_t in_use = tc::heap_in_use_memory();
+            EXPECT_TRUE(r.call());
+            EXPECT_EQ(tc::heap_in_use_memory(), in_use);
+            EXPECT_TRUE(check_pattern(held, 100, 5));
+            EXPECT_TRUE(heap_is_valid());
+            tc::heap_free(held);
+        });
+    }
 }
 
 TEST_F(HeapMisuseDeathTest, CorrectUseDoesNotAbort) {

@@ -1,5 +1,7 @@
 // The debug library stops a pool deallocation that names another size than
-// the allocation's, before the block lands on the wrong pool's free list.
+// the allocation's, before the block lands on the wrong pool's free list,
+// and a second deallocation of a block, before two later allocations hand
+// out the same memory.
 #include <tarvik/container/pmr.hpp>
 
 #include <gtest/gtest.h>
@@ -38,6 +40,55 @@ TEST_F(PoolDebugCheck, WrongSizeEndsTheProcessWithItsReport) {
             },
             wrong_size_report);
     }
+}
+
+constexpr const char* not_allocated_report =
+    "Assertion failed: pool resource: deallocate of a block that is not allocated \\(freed twice, or not "
+    "from "
+    "this resource\\)";
+
+template <typename Pool>
+void deallocate_twice(std::size_t bytes, bool other_block_between) {
+    Pool pool;
+    void* p = pool.allocate(bytes);
+    void* q = pool.allocate(bytes);
+    pool.deallocate(p, bytes);
+    if (other_block_between) pool.deallocate(q, bytes);
+    pool.deallocate(p, bytes);
+}
+
+TEST_F(PoolDebugCheck, SecondDeallocationEndsTheProcessWithItsReport) {
+    struct Case {
+        const char* name;
+        void (*run)(std::size_t, bool);
+    };
+    const Case pools[] = {
+        {"unsynchronized", &deallocate_twice<pmr::unsynchronized_pool_resource>},
+        {"synchronized", &deallocate_twice<pmr::synchronized_pool_resource>},
+    };
+    for (const Case& pool : pools) {
+        for (std::size_t bytes : {std::size_t{24}, std::size_t{4096}, std::size_t{100000}}) {
+            for (bool between : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << pool.name << ", " << bytes << " bytes"
+                                                  << (between ? ", another block freed between" : ""));
+                EXPECT_DEATH(pool.run(bytes, between), not_allocated_report);
+            }
+        }
+    }
+}
+
+// An address that no allocation of the resource returned, named with an
+// oversized size.
+TEST_F(PoolDebugCheck, ForeignOversizedBlockEndsTheProcessWithItsReport) {
+    EXPECT_DEATH(
+        {
+            pmr::unsynchronized_pool_resource pool;
+            void* p = pool.allocate(100000);
+            alignas(16) static char elsewhere[64];
+            pool.deallocate(elsewhere + 32, 100000);
+            pool.deallocate(p, 100000);
+        },
+        not_allocated_report);
 }
 
 TEST_F(PoolDebugCheck, MatchingDeallocationsPass) {

@@ -75,7 +75,8 @@ TEST(ProgramEntry, WriteToAProtectedPageNamesTheAddress) {
     // gives at least eight digits.
     std::string address = c.out_lines[0].substr(std::string("page ").size());
     address.insert(0, 8 - std::min<std::size_t>(8, address.size()), '0');
-    EXPECT_EQ(c.out_lines[2], "**** exception(225): memory access violation occurred at address 0x" + address +
+    EXPECT_EQ(c.out_lines[2], "**** exception(225): memory access violation occurred at address 0x" +
+                                  address +
                                   ", while attempting to  write to an inaccessible (or protected) address");
 }
 

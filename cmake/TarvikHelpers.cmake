@@ -133,6 +133,24 @@ function(tarvik_add_library)
   endforeach()
 endfunction()
 
+# tarvik_library_sources(<out> <library target>)
+#
+# Sets <out> to the library's own sources (its platform's part included) by
+# absolute name, for a test that compiles them again, with a seam or other
+# definitions of its own.
+function(tarvik_library_sources out library)
+  get_target_property(sources ${library} SOURCES)
+  get_target_property(folder ${library} SOURCE_DIR)
+  set(absolute "")
+  foreach(source IN LISTS sources)
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source "${folder}/${source}")
+    endif()
+    list(APPEND absolute "${source}")
+  endforeach()
+  set(${out} ${absolute} PARENT_SCOPE)
+endfunction()
+
 # tarvik_add_test(NAME <name> SOURCES <files...>
 #                 [POSIX_SOURCES <files...>] [WIN32_SOURCES <files...>]
 #                 [LIBS <targets...>] [LABELS <labels...>]

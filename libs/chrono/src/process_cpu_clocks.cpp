@@ -33,14 +33,25 @@ bool query(cpu_times_100ns& t, system::error_code& ec, char const* context) {
     return true;
 }
 
-// The reading of each clock from one query.
-process_user_cpu_clock::time_point user_reading(cpu_times_100ns const& t) noexcept {
-    return process_user_cpu_clock::time_point(
-        process_user_cpu_clock::duration(t.user * nanoseconds_per_100ns));
+// The user and system clocks: one part of the process times, read as a
+// time point of `Clock`, or the zero reading when the query fails.
+using cpu_time_part = std::int64_t cpu_times_100ns::*;
+
+template <class Clock>
+typename Clock::time_point part_reading(cpu_times_100ns const& t, cpu_time_part part) noexcept {
+    return typename Clock::time_point(typename Clock::duration(t.*part * nanoseconds_per_100ns));
 }
-process_system_cpu_clock::time_point system_reading(cpu_times_100ns const& t) noexcept {
-    return process_system_cpu_clock::time_point(
-        process_system_cpu_clock::duration(t.kernel * nanoseconds_per_100ns));
+
+template <class Clock>
+typename Clock::time_point part_now(cpu_time_part part) noexcept {
+    cpu_times_100ns t;
+    return query(t) ? part_reading<Clock>(t, part) : typename Clock::time_point();
+}
+
+template <class Clock>
+typename Clock::time_point part_now(cpu_time_part part, system::error_code& ec, char const* context) {
+    cpu_times_100ns t;
+    return query(t, ec, context) ? part_reading<Clock>(t, part) : typename Clock::time_point();
 }
 // The run time in nanoseconds, read after the process times. `now()` asserts
 // and yields false on failure; `now(ec)` reports through `ec`.
@@ -86,23 +97,20 @@ process_real_cpu_clock::time_point process_real_cpu_clock::now(system::error_cod
 }
 
 process_user_cpu_clock::time_point process_user_cpu_clock::now() noexcept {
-    cpu_times_100ns t;
-    return query(t) ? user_reading(t) : time_point();
+    return part_now<process_user_cpu_clock>(&cpu_times_100ns::user);
 }
 
 process_user_cpu_clock::time_point process_user_cpu_clock::now(system::error_code& ec) {
-    cpu_times_100ns t;
-    return query(t, ec, "chrono::process_user_cpu_clock") ? user_reading(t) : time_point();
+    return part_now<process_user_cpu_clock>(&cpu_times_100ns::user, ec, "chrono::process_user_cpu_clock");
 }
 
 process_system_cpu_clock::time_point process_system_cpu_clock::now() noexcept {
-    cpu_times_100ns t;
-    return query(t) ? system_reading(t) : time_point();
+    return part_now<process_system_cpu_clock>(&cpu_times_100ns::kernel);
 }
 
 process_system_cpu_clock::time_point process_system_cpu_clock::now(system::error_code& ec) {
-    cpu_times_100ns t;
-    return query(t, ec, "chrono::process_system_cpu_clock") ? system_reading(t) : time_point();
+    return part_now<process_system_cpu_clock>(&cpu_times_100ns::kernel, ec,
+                                              "chrono::process_system_cpu_clock");
 }
 
 // The process times first, then the run time: a failure of either gives the

@@ -78,13 +78,8 @@ int filter_fault(void* record, std::uint32_t code, detail::fault_information con
 
 }  // namespace
 
-execution_monitor::execution_monitor()
-    : catch_system_errors(true),
-      auto_start_debugger(false),
-      timeout(0),
-      use_alternate_stack(true),
-      detect_fp_exceptions(0),
-      attach_fault_trace(false) {}
+// The defaults are the members' initializers in the header.
+execution_monitor::execution_monitor() = default;
 
 execution_monitor::~execution_monitor() = default;
 

@@ -95,12 +95,22 @@ inline void enable_in_units(unsigned enabled) noexcept {
     if (new_csr != csr) write_sse_control(new_csr);
 }
 
+// The whole floating-point control state of the calling thread (rounding,
+// precision and masks), kept across a fault: a fault handler starts with a
+// reset unit, and leaving it by a jump would keep that state.
+struct control_state {
+    std::uint32_t sse_control;  // MXCSR with its flag bits
+    std::uint16_t x87_control;  // x87 control word
+};
+
+inline control_state save_controls() noexcept { return {read_sse_control(), read_x87_control()}; }
+
 // Clears pending flags (a restored mask would otherwise trap on them at the
 // next instruction), then puts back saved control words.
-inline void restore_controls(std::uint32_t sse_control, std::uint16_t x87_control) noexcept {
+inline void restore_controls(control_state const& state) noexcept {
     __asm__ volatile("fnclex");
-    write_sse_control(sse_control);
-    write_x87_control(x87_control);
+    write_sse_control(state.sse_control);
+    write_x87_control(state.x87_control);
 }
 
 }  // namespace tarvik::monitor_platform::fp_unit

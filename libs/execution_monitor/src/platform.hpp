@@ -26,15 +26,8 @@ int read_fp_enabled(unsigned* enabled) noexcept;
 // Makes exactly the exceptions in `enabled` trap, in both units.
 int write_fp_enabled(unsigned enabled) noexcept;
 
-// The whole floating-point control state of the calling thread (rounding,
-// precision and masks), kept across a fault: a signal handler starts with a
-// reset unit, and leaving it by a jump would keep that state.
-struct fp_control_state {
-    std::uint32_t sse_control;  // MXCSR with its flag bits
-    std::uint16_t x87_control;  // x87 control word
-};
-fp_control_state save_fp_control() noexcept;
-void restore_fp_control(fp_control_state const& state) noexcept;
+// The whole control state of both units, kept across a fault, is read and
+// written by the same instructions on every system: fp_unit_bits.hpp.
 
 // ---- guarded call ----------------------------------------------------------
 

@@ -6,13 +6,16 @@
 
 #include "platform.hpp"
 
-#if defined(TARVIK_RANDOM_FAILURE_SEAM)
 namespace tarvik::random::platform::seam {
 
+#if defined(TARVIK_RANDOM_FAILURE_SEAM)
 // The error armed for `op`, disarming it; 0 when none is armed. Thread-safe.
 int take_injected(operation op) noexcept;
+#else
+// Without the seam nothing is ever armed, and the layers' checks compile away.
+constexpr int take_injected(operation) noexcept { return 0; }
+#endif
 
 }  // namespace tarvik::random::platform::seam
-#endif
 
 #endif  // TARVIK_LIBS_RANDOM_SRC_FAILURE_SEAM_HPP

@@ -51,9 +51,11 @@ int read_random(provider_handle handle, void* buffer, std::size_t size) noexcept
 // Closes an open source. The handle is gone afterwards, also on failure.
 int release_provider(provider_handle handle) noexcept;
 
+// The operations a test can make fail (failure_seam.hpp).
+enum class operation { acquire, read, release };
+
 #if defined(TARVIK_RANDOM_FAILURE_SEAM)
 // Test seam: the next call of `op` fails with `error` (release still closes).
-enum class operation { acquire, read, release };
 void fail_next(operation op, int error) noexcept;
 #endif
 

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "../fp_unit_bits.hpp"
 #include "../platform.hpp"
 #include "fault_trace.hpp"
 #include "fault_translation.hpp"
@@ -235,7 +236,7 @@ int guarded_call(guard_settings const& settings, int (*body)(void*), void* body_
     frame.settings = &settings;
     frame.outer = innermost_frame;
     frame.abandoned_frames = 0;
-    fp_control_state const fp_state = save_fp_control();
+    fp_unit::control_state const fp_state = fp_unit::save_controls();
     guard_scope const scope(&frame, previous_stack, use_stack);
     innermost_frame = &frame;
 
@@ -246,7 +247,7 @@ int guarded_call(guard_settings const& settings, int (*body)(void*), void* body_
         // handler's signal mask (the fault's signal blocked) and its reset
         // floating-point unit: both are put back as they were at the fault.
         pthread_sigmask(SIG_SETMASK, &mask_at_fault, nullptr);
-        restore_fp_control(fp_state);
+        fp_unit::restore_controls(fp_state);
         *faulted = true;
     }
     return 0;

@@ -39,12 +39,4 @@ int write_fp_enabled(unsigned enabled) noexcept {
     return 0;
 }
 
-fp_control_state save_fp_control() noexcept {
-    return {fp_unit::read_sse_control(), fp_unit::read_x87_control()};
-}
-
-void restore_fp_control(fp_control_state const& state) noexcept {
-    fp_unit::restore_controls(state.sse_control, state.x87_control);
-}
-
 }  // namespace tarvik::monitor_platform

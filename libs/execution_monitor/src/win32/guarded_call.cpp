@@ -387,7 +387,7 @@ int guarded_call(guard_settings const& settings, int (*body)(void*), void* body_
     frame.ending_code = code::none;
     frame.overflow_address = 0;
     frame.overflow_stack_base = 0;
-    fp_control_state const fp_state = save_fp_control();
+    fp_unit::control_state const fp_state = fp_unit::save_controls();
     // The thread's stack as the information block describes it: the
     // abandoned code may have switched to another stack (a context) and
     // the block with it, and on 32-bit Windows it may have added handler
@@ -404,7 +404,7 @@ int guarded_call(guard_settings const& settings, int (*body)(void*), void* body_
     // handler stored in `frame` is read from memory.
     __asm__ volatile("" ::: "memory");
     own_stack.make_current();
-    restore_fp_control(fp_state);
+    fp_unit::restore_controls(fp_state);
     if (frame.ending_code == code::stack_overflow) rearm_overflowed_stack(frame, own_stack);
     if (frame.ending_code == invalid_parameter_report)
         detail::invalid_parameter_handler(nullptr, nullptr, nullptr, 0, 0);

@@ -30,18 +30,22 @@ std::optional<std::string> read_registered() {
     return std::string(value);
 }
 
-void register_debugger(std::optional<std::string> const& command) {
+// Registers `command` as the system's debugger, or none. Returns whether the
+// registry took it (a value that was not there counts as removed).
+[[nodiscard]] bool register_debugger(std::optional<std::string> const& command) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, debugger_key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, debugger_key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    LSTATUS status = ERROR_SUCCESS;
     if (command) {
-        RegSetValueExA(key, "Debugger", 0, REG_SZ, reinterpret_cast<BYTE const*>(command->c_str()),
-                       static_cast<DWORD>(command->size() + 1));
-    } else {
-        RegDeleteValueA(key, "Debugger");
+        status = RegSetValueExA(key, "Debugger", 0, REG_SZ, reinterpret_cast<BYTE const*>(command->c_str()),
+                                static_cast<DWORD>(command->size() + 1));
+    } else if (status = RegDeleteValueA(key, "Debugger"); status == ERROR_FILE_NOT_FOUND) {
+        status = ERROR_SUCCESS;
     }
     RegCloseKey(key);
+    return status == ERROR_SUCCESS;
 }
 
 std::string test_debugger(std::string const& arguments) {
@@ -57,7 +61,7 @@ DWORD open_handles() {
 class RegisteredDebugger : public ::testing::Test {
 protected:
     void SetUp() override { saved_ = read_registered(); }
-    void TearDown() override { register_debugger(saved_); }
+    void TearDown() override { EXPECT_TRUE(register_debugger(saved_)); }
 
 private:
     std::optional<std::string> saved_;
@@ -71,7 +75,7 @@ TEST(Debug, NoDebuggerIsAttachedAndInertSwitches) {
 }
 
 TEST_F(RegisteredDebugger, AttachStartsItWithTheProcessIdAndTheEventAndWaitsUntilItIsReady) {
-    register_debugger(test_debugger("%ld %ld"));
+    ASSERT_TRUE(register_debugger(test_debugger("%ld %ld")));
     child_result const c =
         test_support::run_child(test_support::program_path(FAULT_RUNNER_NAME), {"attach_debugger"});
     EXPECT_EQ(c.exit_code, 0u) << c.err;
@@ -80,7 +84,7 @@ TEST_F(RegisteredDebugger, AttachStartsItWithTheProcessIdAndTheEventAndWaitsUnti
 }
 
 TEST_F(RegisteredDebugger, AFaultWithAutoStartRunsAgainUnderTheStartedDebugger) {
-    register_debugger(test_debugger("%ld %ld"));
+    ASSERT_TRUE(register_debugger(test_debugger("%ld %ld")));
     child_result const c =
         test_support::run_child(test_support::program_path(FAULT_RUNNER_NAME), {"auto_debugger"});
     // The debugger sees the access violation (and ends the process): the
@@ -90,7 +94,7 @@ TEST_F(RegisteredDebugger, AFaultWithAutoStartRunsAgainUnderTheStartedDebugger) 
 }
 
 TEST_F(RegisteredDebugger, FailsWhenTheDebuggerEndsBeforeItIsReady) {
-    register_debugger(test_debugger("refuse %ld %ld"));
+    ASSERT_TRUE(register_debugger(test_debugger("refuse %ld %ld")));
     DWORD const handles = open_handles();
     EXPECT_FALSE(debug::attach_debugger(false));
     EXPECT_EQ(open_handles(), handles);
@@ -98,13 +102,13 @@ TEST_F(RegisteredDebugger, FailsWhenTheDebuggerEndsBeforeItIsReady) {
 
 TEST_F(RegisteredDebugger, FailsWithoutAUsableCommand) {
     DWORD const handles = open_handles();
-    register_debugger(std::nullopt);
+    ASSERT_TRUE(register_debugger(std::nullopt));
     EXPECT_FALSE(debug::attach_debugger(false));
     for (std::string const& command :
          {std::string(""), std::string("Z:\\nonexistent\\debugger.exe %ld %ld"), test_debugger("%s"),
           test_debugger("%d %d %d"), test_debugger("%lld"), test_debugger("%.3d"), test_debugger("%"),
           test_debugger("%0180d %d"), std::string(250, 'a')}) {
-        register_debugger(command);
+        ASSERT_TRUE(register_debugger(command)) << command;
         EXPECT_FALSE(debug::attach_debugger(false)) << command;
     }
     EXPECT_EQ(open_handles(), handles);

@@ -1,100 +1,46 @@
-// The program entry, run for real: a child program whose cpp_main returns,
-// throws or faults, with and without the two environment variables.
+// The program entry on Windows: the monitored program run as a child process,
+// an uncaught fault and an abort ending it by their exit codes.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
-#include <vector>
 
+#include "../program_entry.hpp"
 #include "monitor_child.hpp"
 
 namespace {
 
 using test_support::child_result;
-using test_support::environment_changes;
 
-constexpr char errors_line[] = "******** errors detected; see standard output for details ********";
-using lines = std::vector<std::string>;
-
-child_result run_program(std::string const& what, environment_changes env = {}) {
+child_result run_child_program(std::string const& what, program_entry::environment_changes env = {}) {
     env.emplace("TARVIK_TEST_CATCH_SYSTEM_ERRORS", std::nullopt);
     env.emplace("TARVIK_PRG_MON_CONFIRM", std::nullopt);
     return test_support::run_child(test_support::program_path(MONITORED_PROGRAM_NAME), {what}, env);
 }
 
-TEST(ProgramEntry, SuccessConfirmsOnStandardErrorUnlessTheVariableIsExactlyNo) {
-    struct row {
-        std::optional<std::string> confirm;
-        lines err;
-    };
-    for (row const& r : {row{std::nullopt, {"no errors detected"}}, row{"no", {}},
-                         row{"NO", {"no errors detected"}}, row{"0", {"no errors detected"}}}) {
-        child_result const c = run_program("return0", {{"TARVIK_PRG_MON_CONFIRM", r.confirm}});
-        EXPECT_EQ(c.exit_code, 0u);
-        EXPECT_EQ(c.out, "");
-        EXPECT_EQ(c.err_lines(), r.err) << (r.confirm ? *r.confirm : "(unset)");
-    }
-}
-
-TEST(ProgramEntry, NonZeroResultIsReportedWithExitCodeOne) {
-    for (std::string const value : {"3", "-1"}) {
-        child_result const c = run_program("return" + value);
-        EXPECT_EQ(c.exit_code, 1u);
-        EXPECT_EQ(c.out_lines(), (lines{"", "**** error return code: " + value}));
-        EXPECT_EQ(c.err_lines(), lines{errors_line});
-    }
-    EXPECT_EQ(run_program("same_argv").exit_code, 0u);
-}
-
-TEST(ProgramEntry, FailuresAreReportedOnStandardOutputWithExitCode200) {
-    struct row {
-        char const* what;
-        char const* line;
-    };
-    for (row const& r : {
-             row{"throw_c_string", "**** exception(205): C string: something broke"},
-             row{"throw_std_string", "**** exception(205): std::string: text in a std::string"},
-             row{"throw_runtime_error", "**** exception(205): std::runtime_error: bad things"},
-             row{"throw_int", "**** exception(205): unknown type"},
-             row{"read_null", "**** exception(225): memory access violation"},
-             row{"divide_integer_by_zero", "**** exception(210): integer divide by zero"},
-             row{"divide_float_by_zero", "**** exception(210): floating point divide by zero"},
-             row{"illegal_instruction", "**** exception(225): illegal instruction"},
-             row{"overflow_stack", "**** exception(225): stack overflow"},
-         }) {
-        child_result const c = run_program(r.what);
-        EXPECT_EQ(c.exit_code, 200u) << r.what;
-        EXPECT_EQ(c.out_lines(), (lines{"", r.line})) << r.what;
-        EXPECT_EQ(c.err_lines(), lines{errors_line}) << r.what;
-    }
-}
-
-TEST(ProgramEntry, WriteToAProtectedPageNamesTheAddress) {
-    child_result const c = run_program("write_read_only");
-    ASSERT_EQ(c.exit_code, 200u);
-    lines const out = c.out_lines();
-    ASSERT_EQ(out.size(), 3u) << c.out;
-    std::string address = out[0].substr(std::string("page ").size());
-    address.insert(0, 8 - std::min<std::size_t>(8, address.size()), '0');
-    EXPECT_EQ(out[2], "**** exception(225): memory access violation occurred at address 0x" + address +
-                          ", while attempting to  write to an inaccessible (or protected) address");
-}
-
 TEST(ProgramEntry, FaultsAreNotCaughtWhenTheVariableSaysNo) {
     for (char const* what : {"read_null", "divide_integer_by_zero", "illegal_instruction"}) {
-        child_result const c = run_program(what, {{"TARVIK_TEST_CATCH_SYSTEM_ERRORS", "no"}});
+        child_result const c = run_child_program(what, {{"TARVIK_TEST_CATCH_SYSTEM_ERRORS", "no"}});
         EXPECT_NE(c.exit_code, 0u) << what;
         EXPECT_NE(c.exit_code, 200u) << what;
         EXPECT_EQ(c.out, "") << what;
     }
-    // Only the exact value "no" turns catching off.
-    EXPECT_EQ(run_program("read_null", {{"TARVIK_TEST_CATCH_SYSTEM_ERRORS", "No"}}).exit_code, 200u);
 }
 
 TEST(ProgramEntry, AbortIsNotAFault) {
-    child_result const c = run_program("abort");
+    child_result const c = run_child_program("abort");
     EXPECT_EQ(c.exit_code, 3u);  // the run-time's exit code for abort
     EXPECT_EQ(c.out, "");
 }
 
 }  // namespace
+
+namespace program_entry {
+
+program_run run_program(std::string const& what, environment_changes env) {
+    child_result const c = run_child_program(what, std::move(env));
+    return {static_cast<long long>(c.exit_code), c.out, c.out_lines(), c.err_lines()};
+}
+
+char const* fault_skip_reason() { return nullptr; }
+
+}  // namespace program_entry

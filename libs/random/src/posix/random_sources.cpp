@@ -89,9 +89,7 @@ int enumerate_provider(std::size_t index, char* name, std::size_t* name_capacity
 
 int acquire_provider(const char* name, std::size_t name_length, std::uint32_t type,
                      provider_handle* handle) noexcept {
-#if defined(TARVIK_RANDOM_FAILURE_SEAM)
     if (int error = seam::take_injected(operation::acquire)) return error;
-#endif
     const source_entry* found = nullptr;
     for (const source_entry& entry : sources) {
         if (std::strlen(entry.name) == name_length && std::memcmp(entry.name, name, name_length) == 0) {
@@ -116,9 +114,7 @@ int acquire_provider(const char* name, std::size_t name_length, std::uint32_t ty
 }
 
 int read_random(provider_handle handle, void* buffer, std::size_t size) noexcept {
-#if defined(TARVIK_RANDOM_FAILURE_SEAM)
     if (int error = seam::take_injected(operation::read)) return error;
-#endif
     const open_source* source = as_source(handle);
     auto* p = static_cast<unsigned char*>(buffer);
     return source->type == kernel_call ? fill_from_kernel_call(p, size)
@@ -132,9 +128,7 @@ int release_provider(provider_handle handle) noexcept {
     // handle is gone either way; the error is still the caller's to know.
     if (source->fd >= 0 && close(source->fd) != 0) result = errno;
     delete source;
-#if defined(TARVIK_RANDOM_FAILURE_SEAM)
     if (int error = seam::take_injected(operation::release)) return error;
-#endif
     return result;
 }
 

@@ -44,9 +44,7 @@ int enumerate_provider(std::size_t index, char* name, std::size_t* name_capacity
 
 int acquire_provider(const char* name, std::size_t name_length, std::uint32_t type,
                      provider_handle* handle) noexcept {
-#if defined(TARVIK_RANDOM_FAILURE_SEAM)
     if (int error = seam::take_injected(operation::acquire)) return error;
-#endif
     // The system reads the name up to its first NUL: a name with a NUL inside
     // would open the provider named by its beginning. An empty name would
     // open the default provider, but names none.
@@ -59,9 +57,7 @@ int acquire_provider(const char* name, std::size_t name_length, std::uint32_t ty
 }
 
 int read_random(provider_handle handle, void* buffer, std::size_t size) noexcept {
-#if defined(TARVIK_RANDOM_FAILURE_SEAM)
     if (int error = seam::take_injected(operation::read)) return error;
-#endif
     auto* p = static_cast<BYTE*>(buffer);
     while (size != 0) {  // one call unless the request exceeds a DWORD
         DWORD const chunk = clamp_to_dword(size);
@@ -75,9 +71,7 @@ int read_random(provider_handle handle, void* buffer, std::size_t size) noexcept
 int release_provider(provider_handle handle) noexcept {
     int result = 0;
     if (!::CryptReleaseContext(handle, 0)) result = last_error();
-#if defined(TARVIK_RANDOM_FAILURE_SEAM)
     if (int error = seam::take_injected(operation::release)) return error;
-#endif
     return result;
 }
 

@@ -47,7 +47,6 @@ TEST(CryptProviders, EnumerationListsTheBaseProviderAndEnds) {
         if (rc == no_more_items) break;
     }
     EXPECT_EQ(rc, no_more_items);
-    EXPECT_EQ(no_more_providers, no_more_items);
     ASSERT_FALSE(listed.empty());
     bool base_found = false;
     for (auto const& p : listed)

@@ -18,11 +18,14 @@
 
 #include <tarvik/execution_monitor.hpp>
 
+#include "../fault_runs.hpp"
 #include "faults.hpp"
 
 extern char** environ;
 
 namespace {
+
+using namespace fault_runs;
 
 constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
 // The C library adds its own return trampoline to every action it installs.
@@ -63,30 +66,11 @@ struct process_state {
     bool operator==(process_state const& o) const { return difference(o).empty(); }
 };
 
-// Runs `f` and returns "<kind> <text>", or "returned <n>".
-std::string report(tarvik::execution_monitor& monitor, tarvik::function<int()> const& f) {
-    try {
-        int const result = monitor.execute(f);
-        return "returned " + std::to_string(result);
-    } catch (tarvik::execution_exception const& e) {
-        return std::to_string(static_cast<int>(e.code())) + " " + e.what().str();
-    }
-}
-
-// Runs `f` and prints its report line.
-void run(tarvik::execution_monitor& monitor, tarvik::function<int()> const& f) {
-    std::printf("%s\n", report(monitor, f).c_str());
-    std::fflush(stdout);
-}
-
 // Waits until `flag` is set, or 30 seconds at most: a run that should have
 // been ended by something else then returns and shows in the output.
 void wait_for(std::atomic<bool> const& flag) {
     for (int i = 0; i < 30000 && !flag.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
-
-int divide_float_by_zero() { return faults::divide_float_by_zero(false); }
-int write_read_only() { return faults::write_read_only_page(false); }
 
 void on_segv_exit_42(int) { _exit(42); }
 
@@ -176,21 +160,8 @@ int main(int argc, char** argv) {
         second.join();
         first.join();
     } else if (scenario == "repeat") {
-        int (*const kinds[])() = {&faults::write_low_address, &faults::read_null,
-                                  &faults::divide_integer_by_zero, &faults::illegal_instruction};
-        int reported = 0;
-        for (int i = 0; i < 1000; ++i) {
-            try {
-                monitor.execute(kinds[i % 4]);
-            } catch (tarvik::execution_exception const&) {
-                ++reported;
-            }
-            if (std::string const d = process_state::now().difference(before); !d.empty()) {
-                std::printf("%s differs after run %d\n", d.c_str(), i);
-                return 1;
-            }
-        }
-        std::printf("%d faults reported\n", reported);
+        if (int const status = thousand_faults(monitor, before, [](int (*fault)()) { return fault; }))
+            return status;
     } else if (scenario == "trace") {
         // Traces attached to the reports, in a program that links no
         // stack-trace library: frames as addresses. The stack overflow is
@@ -210,12 +181,7 @@ int main(int argc, char** argv) {
         }
         std::printf("%d traces\n", reported);
     } else if (scenario == "fp_only") {
-        // Floating-point traps without system errors: the division is
-        // caught, the access violation is not.
-        monitor.catch_system_errors = false;
-        monitor.detect_fp_exceptions = tarvik::fpe::divide_by_zero;
-        run(monitor, &divide_float_by_zero);
-        run(monitor, &faults::write_low_address);
+        fp_only(monitor);
     } else if (scenario == "declined_breakpoint") {
         // A breakpoint the monitor declines ends the process as it would
         // without the monitor.

@@ -19,9 +19,12 @@
 #include <tarvik/execution_monitor.hpp>
 
 #include "context_stack.hpp"
+#include "../fault_runs.hpp"
 #include "faults.hpp"
 
 namespace {
+
+using namespace fault_runs;
 
 std::uint16_t x87_control() {
     std::uint16_t cw;
@@ -100,27 +103,7 @@ struct process_state {
     }
 };
 
-std::string outcome(tarvik::execution_monitor& monitor, tarvik::function<int()> const& f) {
-    try {
-        return "returned " + std::to_string(monitor.execute(f));
-    } catch (tarvik::execution_exception const& e) {
-        return std::to_string(static_cast<int>(e.code())) + " " + e.what().str();
-    }
-}
-
-void run(tarvik::execution_monitor& monitor, tarvik::function<int()> const& f) {
-    std::printf("%s\n", outcome(monitor, f).c_str());
-    std::fflush(stdout);
-}
-
-int divide_float_by_zero() { return faults::divide_float_by_zero(false); }
-int write_read_only() { return faults::write_read_only_page(false); }
 int read_no_access() { return faults::read_no_access_page(false); }
-
-// The fault kinds of the repeated runs. (A stack overflow costs Wine a
-// fault per stack page on the way down: the table has its own.)
-int (*const repeated_kinds[])() = {&faults::write_low_address, &faults::read_null,
-                                   &faults::divide_integer_by_zero, &faults::illegal_instruction};
 
 // Monitored code that switches to an execution context and does `fault`
 // there; the context never switches back.
@@ -142,27 +125,6 @@ int fault_in_context(context_stack& stack, int (*fault)()) {
         tarvik::context::make_fcontext(stack.top(), stack.size(), &context_entry);
     tarvik::context::jump_fcontext(context, &job);
     return 0;  // not reached: the fault ends the run
-}
-
-// A thousand monitored runs of the repeated fault kinds, each made a body by
-// `body_of`; the process state is checked after every run. Returns the exit
-// status.
-template <class BodyOf>
-int thousand_faults(tarvik::execution_monitor& monitor, process_state const& before, BodyOf body_of) {
-    int reported = 0;
-    for (int i = 0; i < 1000; ++i) {
-        try {
-            monitor.execute(body_of(repeated_kinds[i % 4]));
-        } catch (tarvik::execution_exception const&) {
-            ++reported;
-        }
-        if (std::string const d = process_state::now().difference(before); !d.empty()) {
-            std::printf("%s differs after run %d\n", d.c_str(), i);
-            return 1;
-        }
-    }
-    std::printf("%d faults reported\n", reported);
-    return 0;
 }
 
 }  // namespace
@@ -258,10 +220,7 @@ int main(int argc, char** argv) {
         for (std::thread& t : threads) t.join();
         std::printf("%d faults reported on their threads\n", right.load());
     } else if (scenario == "fp_only") {
-        monitor.catch_system_errors = false;
-        monitor.detect_fp_exceptions = tarvik::fpe::divide_by_zero;
-        run(monitor, &divide_float_by_zero);
-        run(monitor, &faults::write_low_address);
+        fp_only(monitor);
     } else if (scenario == "nested") {
         // An inner run that does not catch system errors leaves the fault to the outer run.
         tarvik::execution_monitor inner;
@@ -271,7 +230,7 @@ int main(int argc, char** argv) {
         // An inner run that catches it reports it itself; the outer one goes on.
         inner.catch_system_errors = true;
         run(monitor, [&inner] {
-            std::printf("inner: %s\n", outcome(inner, &faults::read_null).c_str());
+            std::printf("inner: %s\n", report(inner, &faults::read_null).c_str());
             return 5;
         });
     } else if (scenario == "break_without_debugger") {

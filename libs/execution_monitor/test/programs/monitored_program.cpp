@@ -1,17 +1,13 @@
 // A program run under the program entry; argv[1] names what its cpp_main
 // does. The tests run it and check its exit code and standard streams.
-#include <signal.h>
-
-#include <cstddef>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
 #include <tarvik/execution_monitor.hpp>
 
 #include "faults.hpp"
+#include "program_setup.hpp"
 
 namespace {
 
@@ -37,24 +33,10 @@ int cpp_main(int argc, char** argv) {
     return 100;
 }
 
-// Registers a region around the current stack pointer as the alternate
-// signal stack: the thread then counts as running on its alternate stack, and
-// the monitor cannot install one of its own (a real failure of its
-// preparation). No signal may arrive afterwards.
-void pretend_to_run_on_the_alternate_stack() {
-    char anchor = 0;
-    constexpr std::size_t reach = 64 * 1024;
-    stack_t region{};
-    region.ss_sp = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(&anchor) - reach);
-    region.ss_size = 2 * reach;
-    sigaltstack(&region, nullptr);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     argv_given_to_entry = argv;
-    if (argc > 2 && std::strcmp(argv[2], "inside_alternate_stack") == 0)
-        pretend_to_run_on_the_alternate_stack();
+    prepare_program(argc, argv);
     return tarvik::prg_exec_monitor_main(&cpp_main, argc, argv);
 }

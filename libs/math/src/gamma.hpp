@@ -11,6 +11,7 @@
 #define TARVIK_MATH_SRC_GAMMA_HPP
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
 
@@ -134,14 +135,26 @@ pair<T> lanczos_base(T z) noexcept {
 template <class T>
 T reflection_sine(T z) noexcept {
     const T a = std::fabs(z);
-    const T f = floor_of(a);
     T d, s;
-    if (floor_of(f / 2) * 2 != f) {  // parity of the whole value, not of a 32-bit cut
-        d = f + 1 - a;
-        s = -1;
-    } else {
-        d = a - f;
+    if (a < T(0x1p31)) {
+        // The common case: the integer part and its parity from one
+        // conversion.
+        const std::int32_t n = static_cast<std::int32_t>(a);
+        d = a - static_cast<T>(n);  // exact
         s = 1;
+        if (n & 1) {
+            d = 1 - d;  // exact: a >= 1, so d is a multiple of 2^-52 (2^-63)
+            s = -1;
+        }
+    } else {
+        const T f = floor_of(a);
+        if (floor_of(f / 2) * 2 != f) {  // parity of the whole value, not of a 32-bit cut
+            d = f + 1 - a;
+            s = -1;
+        } else {
+            d = a - f;
+            s = 1;
+        }
     }
     if (d > T(0.5)) d = 1 - d;
     return s * a * sin_of(limits<T>::pi * d);

@@ -469,33 +469,55 @@ bool lgamma_by_expansion(T z, T& result) noexcept {
     return true;
 }
 
+// The coefficients B_2k / (2k (2k - 1)) of Stirling's series, as many as
+// each width needs at z = 8.
+template <class T>
+struct stirling_coefficients;
+template <>
+struct stirling_coefficients<double> {
+    static constexpr double c[10] = {1.0 / 12,         -1.0 / 360,        1.0 / 1260, -1.0 / 1680,
+                                     1.0 / 1188,       -691.0 / 360360,   1.0 / 156,  -3617.0 / 122400,
+                                     43867.0 / 244188, -174611.0 / 125400};
+    static constexpr int beyond_64 = 3;  // terms that reach below the last bit from 64 on
+};
+template <>
+struct stirling_coefficients<long double> {
+    static constexpr long double c[13] = {1.0L / 12,           -1.0L / 360,       1.0L / 1260,
+                                          -1.0L / 1680,        1.0L / 1188,       -691.0L / 360360,
+                                          1.0L / 156,          -3617.0L / 122400, 43867.0L / 244188,
+                                          -174611.0L / 125400, 854513.0L / 63756, -236364091.0L / 1506960,
+                                          8553103.0L / 3900};
+    static constexpr int beyond_64 = 4;
+};
+
+// The first M coefficients of c by Horner's rule.
+template <int M, class T, std::size_t N>
+T leading_terms(const T (&c)[N], T x) noexcept {
+    static_assert(M >= 1 && M <= static_cast<int>(N));
+    T sum = c[M - 1];
+    for (int i = M - 1; i-- > 0;) sum = sum * x + c[i];
+    return sum;
+}
+
 // Stirling's series for z >= 8: ln Gamma(z) = (z - 0.5)(ln z - 1) +
 // (ln(2 pi) - 1)/2 + sum B_2k / (2k (2k - 1) z^(2k - 1)). At 8 the first
 // term left out (the 11th in double, the 14th in long double) is below a
-// tenth of the result's last bit, and the terms fall faster beyond; ln z - 1
-// is exact up to z = e^4.
+// tenth of the result's last bit, and the terms fall faster beyond, so that
+// from 64 on three (four) terms do; ln z - 1 is exact up to z = e^4.
 template <class T>
 T lgamma_stirling(T z) noexcept {
+    using s = stirling_coefficients<T>;
     constexpr T half_log_two_pi_minus_half = T(0.41893853320467274178032973640561763986L);
     const T w = 1 / z;
-    const T w2 = w * w;
     T series;
     if (z > T(1e6)) {
         // The second term is below 1e-30 of the first, and w^2 would turn
         // subnormal (and slow) further out.
         series = w / 12;
-    } else if constexpr (std::is_same_v<T, long double>) {
-        static constexpr long double c[13] = {1.0L / 12,           -1.0L / 360,       1.0L / 1260,
-                                              -1.0L / 1680,        1.0L / 1188,       -691.0L / 360360,
-                                              1.0L / 156,          -3617.0L / 122400, 43867.0L / 244188,
-                                              -174611.0L / 125400, 854513.0L / 63756, -236364091.0L / 1506960,
-                                              8553103.0L / 3900};
-        series = w * evaluate_polynomial(c, w2);
+    } else if (z >= 64) {
+        series = w * leading_terms<s::beyond_64>(s::c, w * w);
     } else {
-        static constexpr double c[10] = {1.0 / 12,         -1.0 / 360,        1.0 / 1260, -1.0 / 1680,
-                                         1.0 / 1188,       -691.0 / 360360,   1.0 / 156,  -3617.0 / 122400,
-                                         43867.0 / 244188, -174611.0 / 125400};
-        series = w * evaluate_polynomial(c, w2);
+        series = w * evaluate_polynomial(s::c, w * w);
     }
     return (z - T(0.5)) * (log_of(z) - 1) + (half_log_two_pi_minus_half + series);
 }

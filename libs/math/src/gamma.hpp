@@ -355,13 +355,21 @@ T lgamma_reflection_near_zeros(T z) noexcept {
     const T sin_lo = cos_of(pd.hi) * pd.lo;
     const pair<T> ws = two_product(w, sin_hi);  // w sin(pi d)
     const T ws_lo = ws.lo + w * sin_lo;
-    const T g = gamma_core(w);
-    const pair<T> gt = two_product(g, ws.hi);  // Gamma(w) w sin(pi d)
-    const T gt_lo = gt.lo + g * ws_lo;
-    const T q = gt.hi / k::pi;  // ... / pi
-    const pair<T> qp = two_product(q, k::pi);
-    const T q_lo = (((gt.hi - qp.hi) - qp.lo) + gt_lo - q * k::pi_tail) / k::pi;
-    return -(log_of(q) + q_lo / q);
+    const auto log_quotient = [&](T g) {
+        const pair<T> gt = two_product(g, ws.hi);  // Gamma(w) w sin(pi d)
+        const T gt_lo = gt.lo + g * ws_lo;
+        const T q = gt.hi / k::pi;  // ... / pi
+        const pair<T> qp = two_product(q, k::pi);
+        const T q_lo = (((gt.hi - qp.hi) - qp.lo) + gt_lo - q * k::pi_tail) / k::pi;
+        return -(log_of(q) + q_lo / q);
+    };
+    // Gamma(w) from plain sums is off by a few units in its last place,
+    // which the result takes as an absolute error: below a fraction of its
+    // last bit once |result| >= 8. Closer to zero the sums are carried in
+    // twice the precision.
+    const T rough = log_quotient(gamma_core<T, false>(w));
+    if (std::fabs(rough) >= 8) return rough;
+    return log_quotient(gamma_core(w));
 }
 
 template <class T>

@@ -527,7 +527,11 @@ T lgamma_stirling(T z) noexcept {
     } else {
         series = w * evaluate_polynomial(s::c, w * w);
     }
-    return (z - T(0.5)) * (log_of(z) - 1) + (half_log_two_pi_minus_half + series);
+    const T rest = half_log_two_pi_minus_half + series;
+    if (z > T(1e6)) return (z - T(0.5)) * (log_of(z) - 1) + rest;
+    // The main product kept exact: only ln z and the last sum round.
+    const pair<T> main = two_product(z - T(0.5), log_of(z) - 1);
+    return main.hi + (main.lo + rest);
 }
 
 // ln |Gamma(z)|. The sign of Gamma(z) is known along the way (negative for

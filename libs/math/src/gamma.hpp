@@ -177,6 +177,19 @@ lanczos_terms<T> lanczos_terms_of(T z) noexcept {
     return {sum, h.hi, log_of(h.hi)};
 }
 
+// x0 x1 ... as hi + lo, each step's rounding error kept: the logarithm of a
+// product of n factors then costs one call instead of n.
+template <class T>
+struct running_product {
+    T hi = 1, lo = 0;
+    void times(T x) noexcept {
+        const pair<T> p = two_product(hi, x);
+        lo = p.lo + lo * x;
+        hi = p.hi;
+    }
+    T log() const noexcept { return log_of(hi) + lo / hi; }
+};
+
 template <class T>
 T sign_of(T v) noexcept {
     if (v == 0) return 0;
@@ -224,10 +237,16 @@ T gamma_core(T z) noexcept {
             if (classify_bits(r) == FP_SUBNORMAL) return subnormal_result(r);
             return r;
         }
-        while (z < 0) {  // shift up into (0, 1): Gamma(z) = Gamma(z + 1) / z
-            result /= z;
+        // Shift up into (0, 1): Gamma(z) = Gamma(z + n) / (z (z + 1) ... (z + n - 1)),
+        // each z + k exact; the product in twice the precision and one
+        // division, where a division per step would add up to n roundings.
+        running_product<T> prod;
+        while (z < 0) {
+            prod.times(z);
             z += 1;
         }
+        result = 1 / prod.hi;
+        result -= result * (prod.lo / prod.hi);
     }
     if (floor_of(z) == z && z < factorial_count - 1) {
         return result * c::factorials[trunc_to_int(static_cast<double>(z)) - 1];
@@ -264,19 +283,6 @@ T lgamma_1_2(T z, T zm1, T zm2) noexcept {
     const T p = zm2 * zm1;
     return p * y_15_2 + p * evaluate_polynomial(c::p_15_2, -zm2) / evaluate_polynomial(c::q_15_2, -zm2);
 }
-
-// x0 x1 ... as hi + lo, each step's rounding error kept: the logarithm of a
-// product of n factors then costs one call instead of n.
-template <class T>
-struct running_product {
-    T hi = 1, lo = 0;
-    void times(T x) noexcept {
-        const pair<T> p = two_product(hi, x);
-        lo = p.lo + lo * x;
-        hi = p.hi;
-    }
-    T log() const noexcept { return log_of(hi) + lo / hi; }
-};
 
 // ln |Gamma(z)| for sqrt(eps) <= z < 8, with zm1 = z - 1 and zm2 = z - 2
 // formed once by the caller so that the zeros at 1 and 2 are exact.

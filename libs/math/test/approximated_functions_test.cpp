@@ -241,6 +241,21 @@ TEST(Gamma, LogarithmExactZerosAndForms) {
                            {1e-320, 736.827240890973906151L}});
 }
 
+// Between -20 and 0 Gamma is shifted up past zero and divided once by the
+// product of the shifts; a division per shift added a rounding each, up to
+// 7.5 ulps in long double at the first point.
+TEST(Gamma, BelowZeroTheShiftsRoundOnce) {
+    const struct {
+        long double x, want;
+    } cases[] = {
+        {-0x9bf2d5ab63559611p-59L, 5.92524427342915045825e-18L},  // -19.4935716046990803758
+        {-0x9b5c28f5c28f5c29p-60L, 2.15830504068139788423e-6L},   // -9.71
+    };
+    for (const auto& c : cases) {
+        EXPECT_LE(ulps(tarvik_tgammal(c.x), c.want, 64), 2) << "tgammal(" << c.x << ")";
+    }
+}
+
 // Each form of ln|Gamma| on either side of its bounds: the shift from
 // (-2, 0) up into [1, 2] on both sides of the pole at -1, the product of the
 // factors shifted off on (2, 8), Stirling's series from 8 on (near its lower

@@ -3,13 +3,15 @@
 //
 // Both rest on a Lanczos approximation (13 terms in double, 15 in long
 // double), the factorial table for integers, the reflection formula below
-// zero, and (ln Gamma on [sqrt(eps), 15)) three rational approximations
+// zero, Stirling's series for ln Gamma from 8 on, and (ln Gamma on
+// [sqrt(eps), 8)) three rational approximations
 // around the zeros at 1 and 2. The widths share the algorithm; each has its
 // own coefficients and limits.
 #ifndef TARVIK_MATH_SRC_GAMMA_HPP
 #define TARVIK_MATH_SRC_GAMMA_HPP
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
 
@@ -133,14 +135,26 @@ pair<T> lanczos_base(T z) noexcept {
 template <class T>
 T reflection_sine(T z) noexcept {
     const T a = std::fabs(z);
-    const T f = floor_of(a);
     T d, s;
-    if (floor_of(f / 2) * 2 != f) {  // parity of the whole value, not of a 32-bit cut
-        d = f + 1 - a;
-        s = -1;
-    } else {
-        d = a - f;
+    if (a < T(0x1p31)) {
+        // The common case: the integer part and its parity from one
+        // conversion.
+        const std::int32_t n = static_cast<std::int32_t>(a);
+        d = a - static_cast<T>(n);  // exact
         s = 1;
+        if (n & 1) {
+            d = 1 - d;  // exact: a >= 1, so d is a multiple of 2^-52 (2^-63)
+            s = -1;
+        }
+    } else {
+        const T f = floor_of(a);
+        if (floor_of(f / 2) * 2 != f) {  // parity of the whole value, not of a 32-bit cut
+            d = f + 1 - a;
+            s = -1;
+        } else {
+            d = a - f;
+            s = 1;
+        }
     }
     if (d > T(0.5)) d = 1 - d;
     return s * a * sin_of(limits<T>::pi * d);
@@ -162,6 +176,19 @@ lanczos_terms<T> lanczos_terms_of(T z) noexcept {
     sum -= sum * (gamma_coefficients<T>::g * h.lo / h.hi);
     return {sum, h.hi, log_of(h.hi)};
 }
+
+// x0 x1 ... as hi + lo, each step's rounding error kept: the logarithm of a
+// product of n factors then costs one call instead of n.
+template <class T>
+struct running_product {
+    T hi = 1, lo = 0;
+    void times(T x) noexcept {
+        const pair<T> p = two_product(hi, x);
+        lo = p.lo + lo * x;
+        hi = p.hi;
+    }
+    T log() const noexcept { return log_of(hi) + lo / hi; }
+};
 
 template <class T>
 T sign_of(T v) noexcept {
@@ -210,10 +237,16 @@ T gamma_core(T z) noexcept {
             if (classify_bits(r) == FP_SUBNORMAL) return subnormal_result(r);
             return r;
         }
-        while (z < 0) {  // shift up into (0, 1): Gamma(z) = Gamma(z + 1) / z
-            result /= z;
+        // Shift up into (0, 1): Gamma(z) = Gamma(z + n) / (z (z + 1) ... (z + n - 1)),
+        // each z + k exact; the product in twice the precision and one
+        // division, where a division per step would add up to n roundings.
+        running_product<T> prod;
+        while (z < 0) {
+            prod.times(z);
             z += 1;
         }
+        result = 1 / prod.hi;
+        result -= result * (prod.lo / prod.hi);
     }
     if (floor_of(z) == z && z < factorial_count - 1) {
         return result * c::factorials[trunc_to_int(static_cast<double>(z)) - 1];
@@ -235,46 +268,80 @@ T gamma_core(T z) noexcept {
     return (pow_of(t.h, z - T(0.5)) / exp_of(t.h)) * result;
 }
 
-// ln |Gamma(z)| for sqrt(eps) <= z < 15, with zm1 = z - 1 and zm2 = z - 2
+// ln Gamma(z) for z in [1, 2] from the two rational approximations, with
+// zm1 = z - 1 and zm2 = z - 2 exact: the zeros at 1 and 2 come out exact. The
+// prefix multiplies the numerator before the division by the denominator.
+template <class T>
+T lgamma_1_2(T z, T zm1, T zm2) noexcept {
+    using c = gamma_coefficients<T>;
+    constexpr T y_1_15 = 0.52815341949462890625;   // [1, 1.5], t = z - 1
+    constexpr T y_15_2 = 0.452017307281494140625;  // (1.5, 2), t = 2 - z
+    if (z <= T(1.5)) {
+        const T p = zm1 * zm2;
+        return p * y_1_15 + p * evaluate_polynomial(c::p_1_15, zm1) / evaluate_polynomial(c::q_1_15, zm1);
+    }
+    const T p = zm2 * zm1;
+    return p * y_15_2 + p * evaluate_polynomial(c::p_15_2, -zm2) / evaluate_polynomial(c::q_15_2, -zm2);
+}
+
+// ln |Gamma(z)| for sqrt(eps) <= z < 8, with zm1 = z - 1 and zm2 = z - 2
 // formed once by the caller so that the zeros at 1 and 2 are exact.
 template <class T>
 T lgamma_small(T z, T zm1, T zm2) noexcept {
     using c = gamma_coefficients<T>;
-    constexpr T y_1_15 = 0.52815341949462890625;   // [1, 1.5], t = z - 1
-    constexpr T y_15_2 = 0.452017307281494140625;  // (1.5, 2), t = 2 - z
-    constexpr T y_2_3 = 0.158963680267333984375;   // [2, 3), t = z - 2
+    constexpr T y_2_3 = 0.158963680267333984375;  // [2, 3), t = z - 2
     if (z < limits<T>::epsilon) return -log_of(z);
     if (zm1 == 0 || zm2 == 0) return 0;
     if (z > 2) {
+        // ln Gamma(z) = ln((z - 1)(z - 2) ... (z - n)) + ln Gamma(z - n): the
+        // product is held to twice the precision (at most 5 factors below 8),
+        // so its one logarithm rounds about as often as the sum of n.
         T r = 0;
-        while (z >= 3) {  // ln Gamma(z) = ln(z - 1) + ln Gamma(z - 1)
-            z -= 1;
-            r += log_of(z);
+        if (z >= 3) {
+            running_product<T> prod;
+            while (z >= 3) {
+                z -= 1;
+                prod.times(z);
+            }
+            r = prod.log();
         }
         zm2 = z - 2;
         const T p = zm2 * (z + 1);
         const T rat = evaluate_polynomial(c::p_2_3, zm2) / evaluate_polynomial(c::q_2_3, zm2);
         return r + (p * y_2_3 + p * rat);
     }
-    T r = 0;
-    if (z < 1) {  // ln Gamma(z) = ln Gamma(z + 1) - ln z
-        r = -log_of(z);
-        zm2 = zm1;
-        zm1 = z;
-        z = z + 1;
-    }
-    // On [1, 2] the prefix multiplies the numerator before the division by the
-    // denominator, unlike [2, 3) above, where the quotient is formed first.
-    if (z <= T(1.5)) {
-        const T p = zm1 * zm2;
-        return r +
-               (p * y_1_15 + p * evaluate_polynomial(c::p_1_15, zm1) / evaluate_polynomial(c::q_1_15, zm1));
-    }
-    const T p = zm2 * zm1;
-    return r + (p * y_15_2 + p * evaluate_polynomial(c::p_15_2, -zm2) / evaluate_polynomial(c::q_15_2, -zm2));
+    if (z < 1) return lgamma_1_2(z + 1, z, zm1) - log_of(z);  // ln Gamma(z + 1) - ln z
+    return lgamma_1_2(z, zm1, zm2);
 }
 
-// ln |Gamma(z)| for -24 < z <= -sqrt(eps), off the poles, where the function
+// ln |Gamma(z)| for -2 < z <= -sqrt(eps), off the pole at -1: shifted into
+// [1, 2] by |Gamma(z)| = Gamma(z + n) / |z (z + 1) ... (z + n - 1)|. The
+// differences z + k that the approximation and the product need are exact
+// (or carried as pairs), and |Gamma| stays above 2 here, so the result has
+// no zero to lose its digits to.
+template <class T>
+T lgamma_minus_2_0(T z) noexcept {
+    running_product<T> prod;
+    T base;
+    if (z < -1) {
+        // z + 1 and z + 2 are exact on [-2, -1].
+        const T zp1 = z + 1, zp2 = z + 2;
+        prod.times(-z);
+        prod.times(-zp1);
+        prod.times(zp2);
+        base = lgamma_1_2(zp2 + 1, zp2, zp1);
+    } else {
+        // z + 1 as hi + lo: the product takes both.
+        const pair<T> zp1 = fast_two_sum(T(1), z);
+        const pair<T> head = two_product(-z, zp1.hi);
+        prod.hi = head.hi;
+        prod.lo = head.lo - z * zp1.lo;
+        base = lgamma_1_2(zp1.hi + 1, zp1.hi, z);
+    }
+    return base - prod.log();
+}
+
+// ln |Gamma(z)| for -24 < z < -2, off the poles, where the function
 // has its zeros: the reflection pi / |Gamma(w) w sin(pi w)| (w = -z) formed as
 // one quotient v whose logarithm is taken once. Near a zero v is close to 1,
 // and the logarithm's absolute error is v's relative error: pi w, the sine,
@@ -294,13 +361,21 @@ T lgamma_reflection_near_zeros(T z) noexcept {
     const T sin_lo = cos_of(pd.hi) * pd.lo;
     const pair<T> ws = two_product(w, sin_hi);  // w sin(pi d)
     const T ws_lo = ws.lo + w * sin_lo;
-    const T g = gamma_core(w);
-    const pair<T> gt = two_product(g, ws.hi);  // Gamma(w) w sin(pi d)
-    const T gt_lo = gt.lo + g * ws_lo;
-    const T q = gt.hi / k::pi;  // ... / pi
-    const pair<T> qp = two_product(q, k::pi);
-    const T q_lo = (((gt.hi - qp.hi) - qp.lo) + gt_lo - q * k::pi_tail) / k::pi;
-    return -(log_of(q) + q_lo / q);
+    const auto log_quotient = [&](T g) {
+        const pair<T> gt = two_product(g, ws.hi);  // Gamma(w) w sin(pi d)
+        const T gt_lo = gt.lo + g * ws_lo;
+        const T q = gt.hi / k::pi;  // ... / pi
+        const pair<T> qp = two_product(q, k::pi);
+        const T q_lo = (((gt.hi - qp.hi) - qp.lo) + gt_lo - q * k::pi_tail) / k::pi;
+        return -(log_of(q) + q_lo / q);
+    };
+    // Gamma(w) from plain sums is off by a few units in its last place,
+    // which the result takes as an absolute error: below a fraction of its
+    // last bit once |result| >= 8. Closer to zero the sums are carried in
+    // twice the precision.
+    const T rough = log_quotient(gamma_core<T, false>(w));
+    if (std::fabs(rough) >= 8) return rough;
+    return log_quotient(gamma_core(w));
 }
 
 template <class T>
@@ -310,6 +385,18 @@ constexpr const auto& lgamma_expansions() noexcept {
     } else {
         return lgamma_zeros::expansions_d;
     }
+}
+
+// The pole below the lowest zero that has an expansion: below it the search
+// finds none.
+template <class T>
+constexpr int lowest_expansion_pole() noexcept {
+    int lowest = 0;
+    for (const auto& e : lgamma_expansions<T>()) {
+        const int below = e.side < 0 ? e.pole - 1 : e.pole;
+        if (below < lowest) lowest = below;
+    }
+    return lowest;
 }
 
 // ln(a / (d + d_lo)) for a/d > 0 as hi + lo: the quotient with its
@@ -396,6 +483,63 @@ bool lgamma_by_expansion(T z, T& result) noexcept {
     return true;
 }
 
+// The coefficients B_2k / (2k (2k - 1)) of Stirling's series, as many as
+// each width needs at z = 8.
+template <class T>
+struct stirling_coefficients;
+template <>
+struct stirling_coefficients<double> {
+    static constexpr double c[10] = {1.0 / 12,         -1.0 / 360,        1.0 / 1260, -1.0 / 1680,
+                                     1.0 / 1188,       -691.0 / 360360,   1.0 / 156,  -3617.0 / 122400,
+                                     43867.0 / 244188, -174611.0 / 125400};
+    static constexpr int beyond_64 = 3;  // terms that reach below the last bit from 64 on
+};
+template <>
+struct stirling_coefficients<long double> {
+    static constexpr long double c[13] = {1.0L / 12,           -1.0L / 360,       1.0L / 1260,
+                                          -1.0L / 1680,        1.0L / 1188,       -691.0L / 360360,
+                                          1.0L / 156,          -3617.0L / 122400, 43867.0L / 244188,
+                                          -174611.0L / 125400, 854513.0L / 63756, -236364091.0L / 1506960,
+                                          8553103.0L / 3900};
+    static constexpr int beyond_64 = 4;
+};
+
+// The first M coefficients of c by Horner's rule.
+template <int M, class T, std::size_t N>
+T leading_terms(const T (&c)[N], T x) noexcept {
+    static_assert(M >= 1 && M <= static_cast<int>(N));
+    T sum = c[M - 1];
+    for (int i = M - 1; i-- > 0;) sum = sum * x + c[i];
+    return sum;
+}
+
+// Stirling's series for z >= 8: ln Gamma(z) = (z - 0.5)(ln z - 1) +
+// (ln(2 pi) - 1)/2 + sum B_2k / (2k (2k - 1) z^(2k - 1)). At 8 the first
+// term left out (the 11th in double, the 14th in long double) is below a
+// tenth of the result's last bit, and the terms fall faster beyond, so that
+// from 64 on three (four) terms do; ln z - 1 is exact up to z = e^4.
+template <class T>
+T lgamma_stirling(T z) noexcept {
+    using s = stirling_coefficients<T>;
+    constexpr T half_log_two_pi_minus_half = T(0.41893853320467274178032973640561763986L);
+    const T w = 1 / z;
+    T series;
+    if (z > T(1e6)) {
+        // The second term is below 1e-30 of the first, and w^2 would turn
+        // subnormal (and slow) further out.
+        series = w / 12;
+    } else if (z >= 64) {
+        series = w * leading_terms<s::beyond_64>(s::c, w * w);
+    } else {
+        series = w * evaluate_polynomial(s::c, w * w);
+    }
+    const T rest = half_log_two_pi_minus_half + series;
+    if (z > T(1e6)) return (z - T(0.5)) * (log_of(z) - 1) + rest;
+    // The main product kept exact: only ln z and the last sum round.
+    const pair<T> main = two_product(z - T(0.5), log_of(z) - 1);
+    return main.hi + (main.lo + rest);
+}
+
 // ln |Gamma(z)|. The sign of Gamma(z) is known along the way (negative for
 // z in (-2k - 1, -2k)) but no caller asks for it.
 template <class T>
@@ -404,11 +548,13 @@ T lgamma_core(T z) noexcept {
     T result;
     if (z <= -k::root_epsilon) {
         if (floor_of(z) == z) return pole_error<T>();
-        if (z < -2 + T(0.25) && lgamma_by_expansion(z, result)) return result;
+        if (z > -2) return lgamma_minus_2_0(z);
+        if (z > lowest_expansion_pole<T>() && lgamma_by_expansion(z, result)) return result;
         if (z > -24) return lgamma_reflection_near_zeros(z);
-        T t = reflection_sine(z);
-        if (t < 0) t = -t;
-        result = log_of(k::pi) - lgamma_core(-z) - log_of(t);
+        // ln(pi / |z sin(pi z)|) - ln Gamma(-z): far from the zeros, where the
+        // result is large and one logarithm of the quotient is enough.
+        const T t = std::fabs(reflection_sine(z));
+        result = log_of(k::pi / t) - lgamma_core(-z);
     } else if (z < k::root_epsilon) {
         if (z == 0) return pole_error<T>();
         if (std::fabs(z) < k::reciprocal_max_value) {
@@ -416,18 +562,10 @@ T lgamma_core(T z) noexcept {
         } else {
             result = log_of(std::fabs(1 / z - k::euler_gamma));
         }
-    } else if (z < 15) {
+    } else if (z < 8) {
         result = lgamma_small(z, z - 1, z - 2);
-    } else if (z < 100) {
-        result = log_of(gamma_core<T, false>(z));
     } else {
-        // Stirling-like form with the Lanczos sum as the correction; ln h takes
-        // the rounding error of h to first order. Once the main term exceeds
-        // 20/eps the correction, at most a few units, is below the result's last
-        // bit and is skipped.
-        const pair<T> h = lanczos_base(z);
-        result = (log_of(h.hi) + h.lo / h.hi - 1) * (z - T(0.5));
-        if (result * k::epsilon < 20) result += log_of(lanczos_sum_exp_g_scaled(z));
+        result = lgamma_stirling(z);
     }
     return result;
 }

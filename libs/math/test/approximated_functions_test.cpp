@@ -249,6 +249,46 @@ TEST(Gamma, LogarithmExactZerosAndForms) {
                            {1e-320, 736.827240890973906151L}});
 }
 
+// Between -20 and 0 Gamma is shifted up past zero and divided once by the
+// product of the shifts; a division per shift added a rounding each, up to
+// 7.5 ulps in long double at the first point.
+TEST(Gamma, BelowZeroTheShiftsRoundOnce) {
+    const struct {
+        long double x, want;
+    } cases[] = {
+        {-0x9bf2d5ab63559611p-59L, 5.92524427342915045825e-18L},  // -19.4935716046990803758
+        {-0x9b5c28f5c28f5c29p-60L, 2.15830504068139788423e-6L},   // -9.71
+    };
+    for (const auto& c : cases) {
+        EXPECT_LE(ulps(tarvik_tgammal(c.x), c.want, 64), 2) << "tgammal(" << c.x << ")";
+    }
+}
+
+// Each form of ln|Gamma| on either side of its bounds: the shift from
+// (-2, 0) up into [1, 2] on both sides of the pole at -1, the product of the
+// factors shifted off on (2, 8), Stirling's series from 8 on (near its lower
+// end, where it needs the most terms, and where its tail is cut), and the
+// reflection beyond the zeros.
+TEST(Gamma, LogarithmOnEachSideOfItsFormsBounds) {
+    expect_near_reference("lgamma", tarvik_lgamma, tarvik_lgammal, 2,
+                          {{-1.9, 1.71621928121963670472L},
+                           {-1.4842921675428355, 0.872249522334344557723L},
+                           {-1.2, 1.57917603403998355336L},
+                           {-0.7, 1.45247293875680780849L},
+                           {-0.3, 1.46484005085760253047L},
+                           {3.7, 1.4280723266653881292L},
+                           {5.5, 3.95781396761871629388L},
+                           {7.99, 8.50501160608848110573L},
+                           {8.01, 8.54532442974773293309L},
+                           {12.5, 18.7343475119364457016L},
+                           {30.25, 72.1042047420079998236L},
+                           {99.5, 356.835382823613074469L},
+                           {1234.5, 7550.55090107789489573L},
+                           {2500000.0, 34329496.777633994542L},
+                           {-25.3, -57.6203203379683264983L},
+                           {-150.7, -607.174841437675216247L}});
+}
+
 // Below -2 ln|Gamma| crosses zero twice between each two poles, down to
 // where the zeros come closer to the poles than the width resolves. At each
 // zero, a step or two away, a third of the way toward its pole, and a few

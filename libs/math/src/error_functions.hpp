@@ -106,10 +106,11 @@ template <class T>
     const T q_lo = ((c_hi - qz.hi) - qz.lo + c_lo) * inv;
     // e^(-z^2) underflows inside exp for large z, which would report it
     // through errno; the result check decides what the caller hears. Below
-    // the underflow (e^-700 is far above the smallest normal value of either
-    // width) errno is left alone without a look.
+    // the underflow (e^-700 and, in long double, e^-11000 are far above the
+    // width's smallest normal value) errno is left alone without a look.
+    constexpr T quiet_limit = std::is_same_v<T, double> ? T(700) : T(11000);
     T e;
-    if (sq < T(700)) {
+    if (sq < quiet_limit) {
         e = exp_of(-sq);
     } else {
         const int saved = errno;

@@ -203,14 +203,18 @@ T erf_core_nonnegative(T z, bool complement) noexcept {
     return complement ? 1 - r : r;
 }
 
+// Inlined into each entry point: the common short paths then run without a
+// further call.
 template <class T>
-T erf_core(T z, bool complement) noexcept {
+[[gnu::always_inline]] inline T erf_core(T z, bool complement) noexcept {
     if (z != z) {  // NaN
         errno = ERANGE;
         return z;
     }
     if (!complement) {
-        if (std::fabs(z) < erf_coefficients<T>::erf_direct_limit) return erf_direct(z);
+        const T a = std::fabs(z);
+        if (a < erf_coefficients<T>::erf_direct_limit) return erf_direct(z);
+        if (a >= erf_coefficients<T>::erf_upper_limit) return z < 0 ? T(-1) : T(1);
         // erf is odd. The sign goes on without a branch, which a random sign
         // would mispredict half the time.
         const T r = erf_core_nonnegative(std::fabs(z), false);

@@ -67,6 +67,7 @@ struct erf_coefficients<long double> {
     // limit the next term of erf is under 2^-80 of the result.
     static constexpr long double tiny_limit = 0x1p-40L;
     static constexpr long double tiny_correction = 0.00337916709551257389615890312154517169L;
+    static constexpr long double two_over_sqrt_pi = 1.12837916709551257389615890312154517169L;
     // erfc(6.625) is below 2^-66: 1 - erfc rounds to 1. erfc(107) is below
     // half the smallest subnormal long double.
     static constexpr long double erf_upper_limit = 6.625L;
@@ -124,12 +125,15 @@ template <class T>
 
 // erf(z) for |z| below the width's direct limit (at least 0.5), either
 // sign: both forms are odd in z, and erf(-0) is +0. Inlined: for half of the
-// typical arguments this is all the work.
-template <class T>
+// typical arguments this is all the work. `Rough` is for long double erfc
+// below 0.5, 1 - erf: for tiny z 2/sqrt(pi) z is then far below the last
+// place of 1 and needs no careful product.
+template <class T, bool Rough = false>
 [[gnu::always_inline]] inline T erf_direct(T z) noexcept {
     using c = erf_coefficients<T>;
     const T a = std::fabs(z);
     if (a < c::tiny_limit) {
+        if constexpr (Rough) return z * c::two_over_sqrt_pi;
         if (z == 0) return 0;
         // 2/sqrt(pi) z. Double forms it as z + (2/sqrt(pi) - 1) z: z itself is
         // exact and the second product is an eighth of the result, so only
@@ -231,7 +235,7 @@ template <class T>
     }
     // erfc = 1 - erf below 0.5 on either side (1 + erf(-z) for negative z is
     // the same value: the form is odd).
-    if (std::fabs(z) < T(0.5)) return 1 - erf_direct(z);
+    if (std::fabs(z) < T(0.5)) return 1 - erf_direct<T, std::is_same_v<T, long double>>(z);
     if (z < 0) {
         if (z <= T(-1.5) && z > T(-26)) {
             // 2 - erfc(-z) with erfc(-z) below 0.034: as for erf, erfc's own

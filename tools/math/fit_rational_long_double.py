@@ -49,8 +49,8 @@ def expm1_form(x):
 
 # name, F(t), interval of t, Y, degree of P, degree of Q
 FITS = [
-    ("erf_0_05", base.erf_small, (mp.mpf(0), mp.mpf("0.25")),
-     "1.044948577880859375", 5, 5),
+    ("erf_0_075", base.erf_small, (mp.mpf(0), mp.mpf("0.5625")),
+     "1.044948577880859375", 6, 7),
     ("erfc_05_15", lambda t: base.erfc_scaled(t + mp.mpf("0.5")), (mp.mpf(0), mp.mpf(1)),
      "0.405935764312744140625", 7, 7),
     ("erfc_15_25", lambda t: base.erfc_scaled(t + mp.mpf("1.5")), (mp.mpf(0), mp.mpf(1)),

@@ -103,10 +103,9 @@ T hypot_of(T x, T y) noexcept {
 }
 
 // Cube root: a polynomial first guess on the mantissa, scaled by the exact
-// cube root of the power of two, refined by Halley's iteration until its
-// step is below the tolerance, then corrected once by Newton's step on the
-// exactly formed residual g^3 - x (Halley's last factor carries the
-// rounding of g^3 and of its quotient; the residual does not).
+// cube root of the power of two, refined by two Newton steps, the second on
+// the exactly formed residual g^3 - x. Near the top of the range, where g^3
+// would overflow, Halley's iteration in a form without g^3 instead.
 template <class T>
 T cbrt_of(T x) noexcept {
     constexpr T inf = std::numeric_limits<T>::infinity();
@@ -125,76 +124,82 @@ T cbrt_of(T x) noexcept {
         unscale = T(0x1p-42);
     }
 
+    // The guess, good to 2^-19.6, is formed in double for both widths (SSE
+    // arithmetic beside the x87 unit's): x = m 2^e with m in [0.5, 1), taken
+    // from the bit fields without a call; x is normal here.
     int e = 0;
-    T m;  // x = m 2^e, m in [0.5, 1)
+    double m;
     if constexpr (std::is_same_v<T, double>) {
-        // x is normal here: the exponent field, and the significand under
-        // the exponent of 0.5, without a call.
         std::uint64_t bits;
         std::memcpy(&bits, &x, sizeof bits);
         e = static_cast<int>(bits >> 52) - 1022;
         bits = (bits & 0xfffffffffffffull) | (std::uint64_t{1022} << 52);
         std::memcpy(&m, &bits, sizeof m);
     } else {
-        m = std::frexp(x, &e);
+        // The 80-bit format: a 15-bit exponent field beside a 64-bit
+        // significand with an explicit integer bit; its leading 52 fraction
+        // bits are ample for the guess.
+        unsigned char bytes[sizeof(long double)];
+        std::memcpy(bytes, &x, sizeof bytes);
+        std::uint64_t significand;
+        std::uint16_t sign_exponent;
+        std::memcpy(&significand, bytes, sizeof significand);
+        std::memcpy(&sign_exponent, bytes + 8, sizeof sign_exponent);
+        e = static_cast<int>(sign_exponent & 0x7fffu) - 16382;
+        const std::uint64_t bits = ((significand << 1) >> 12) | (std::uint64_t{1022} << 52);
+        std::memcpy(&m, &bits, sizeof m);
     }
     // Minimax guess for cbrt(m) on [0.5, 1), lowest order first.
-    constexpr T c0 = 0.37568269008611815, c1 = 1.3304968705558025, c2 = -1.4897101632445036,
-                c3 = 1.2875573098219835, c4 = -0.6398703759826468, c5 = 0.13584489959258636;
-    const T m2 = m * m;
-    T g = ((c2 + c4 * m2) * m2 + ((c5 * m2 + c3) * m2 + c1) * m) + c0;
-
-    // cbrt(2^e) = 2^(e/3) * 2^((e mod 3)/3), both signed like e.
-    constexpr double cbrt_two_powers_double[5] = {0.6299605249474366, 0.7937005259840998, 1.0,
+    constexpr double c0 = 0.37568269008611815, c1 = 1.3304968705558025, c2 = -1.4897101632445036,
+                     c3 = 1.2875573098219835, c4 = -0.6398703759826468, c5 = 0.13584489959258636;
+    const double m2 = m * m;
+    // cbrt(2^e) = 2^(e/3) * 2^((e mod 3)/3), both signed like e; the second
+    // factor, rounded to double, stays inside the guess's error.
+    static constexpr double cbrt_two_powers[5] = {0.6299605249474366, 0.7937005259840998, 1.0,
                                                   1.2599210498948732, 1.5874010519681996};
-    constexpr long double cbrt_two_powers_long_double[5] = {
-        0.629960524947436582383542L, 0.793700525984099737375852L, 1.0L, 1.259921049894873164767211L,
-        1.587401051968199474751706L};
-    const T* cbrt_two_powers;
-    if constexpr (std::is_same_v<T, long double>) {
-        cbrt_two_powers = cbrt_two_powers_long_double;
-    } else {
-        cbrt_two_powers = cbrt_two_powers_double;
-    }
+    const double guess =
+        (((c2 + c4 * m2) * m2 + ((c5 * m2 + c3) * m2 + c1) * m) + c0) * cbrt_two_powers[e % 3 + 2];
+    // 2^(e/3) goes into the exponent field directly: |e/3| stays far inside
+    // the normal range of either width.
+    T g;
     if constexpr (std::is_same_v<T, double>) {
-        // 2^(e/3) built directly: |e/3| stays far inside the normal range.
         const std::uint64_t bits = static_cast<std::uint64_t>(e / 3 + 1023) << 52;
-        T scale;
+        double scale;
         std::memcpy(&scale, &bits, sizeof scale);
-        g *= scale;  // exact scaling
+        g = guess * scale;  // exact scaling
     } else {
-        g = std::scalbn(g, e / 3);  // exact scaling
+        // The guess's double fields moved into the 80-bit layout with e/3
+        // added to the exponent: an exact scaling.
+        std::uint64_t bits;
+        std::memcpy(&bits, &guess, sizeof bits);
+        const std::uint64_t significand = (bits << 11) | (std::uint64_t{1} << 63);
+        const auto sign_exponent =
+            static_cast<std::uint16_t>(static_cast<int>(bits >> 52) - 1023 + 16383 + e / 3);
+        unsigned char bytes[sizeof(long double)] = {};
+        std::memcpy(bytes, &significand, sizeof significand);
+        std::memcpy(bytes + 8, &sign_exponent, sizeof sign_exponent);
+        std::memcpy(&g, bytes, sizeof g);
     }
-    g *= cbrt_two_powers[e % 3 + 2];
 
     // Halley's iteration triples the correct bits: once a step is within the
     // tolerance, the next one is exact to rounding.
     constexpr T tolerance = std::is_same_v<T, long double> ? T(0x1p-22) : T(0x1p-19);
     constexpr int top_exponent = std::numeric_limits<T>::max_exponent - 3;
-    if (std::is_same_v<T, double> && e < top_exponent) {
-        // Double: two Newton steps g -= (g^3 - x) / (3 g^2) without a
-        // division on their path: 1/(3 g^2) is g/(3 x) to within three times
+    if (e < top_exponent) {
+        // Two Newton steps g -= (g^3 - x) / (3 g^2) without a division on
+        // their path: 1/(3 g^2) is g/(3 x) to within three times
         // g's relative error, and 1/x is formed first, beside the guess. The
         // guess is good to 2^-19.6, the first step leaves 2 e^2 (2^-38), and
         // the second, on the exactly formed residual g^3 - x, leaves the
-        // rounding of its own last subtraction.
-        const T third_inv_x = (1 / x) * T(1.0 / 3);
+        // rounding of its own last subtraction. In long double the same two
+        // steps leave about 2^-73, far below the last place (2^-63).
+        constexpr T third = T(1) / 3;
+        const T third_inv_x = (1 / x) * third;
         g -= (g * (g * g) - x) * (g * third_inv_x);
         const pair<T> g2 = two_product(g, g);
         const pair<T> g3 = two_product(g2.hi, g);
         const T residual = ((g3.hi - x) + g3.lo) + g2.lo * g;
         g -= residual * (g * third_inv_x);
-    } else if (e < top_exponent) {
-        T d;
-        do {  // Halley's iteration in product form
-            const T g3 = g * (g * g);
-            d = (g3 + 2 * x) / (2 * g3 + x);
-            g *= d;
-        } while (std::fabs(1 - d) > tolerance);
-        const pair<T> g2 = two_product(g, g);
-        const pair<T> g3 = two_product(g2.hi, g);
-        const T residual = ((g3.hi - x) + g3.lo) + g2.lo * g;
-        g -= residual / (3 * g2.hi);
     } else {
         T d;
         do {  // near the top of the range g^3 would overflow: avoid forming it

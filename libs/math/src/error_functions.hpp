@@ -24,8 +24,7 @@
 namespace tarvik::math::detail {
 
 // Each interval approximates Y + P(t)/Q(t); Y holds the bulk in 24 bits.
-inline constexpr double erf_tiny_limit = 1e-10;
-inline constexpr double erf_small_y = 1.044948577880859375;      // [1e-10, 0.5) (double erf: 0.75), t = z^2
+inline constexpr double erf_small_y = 1.044948577880859375;      // [tiny limit, 0.75), t = z^2
 inline constexpr double erfc_y_05_15 = 0.405935764312744140625;  // [0.5, 1.5), t = z - 0.5
 inline constexpr double erfc_y_15_25 = 0.50672817230224609375;   // [1.5, 2.5), t = z - 1.5
 inline constexpr double erfc_y_25_45 = 0.5405750274658203125;    // [2.5, 4.5), t = z - 3.5
@@ -36,7 +35,9 @@ struct erf_coefficients;
 
 template <>
 struct erf_coefficients<double> {
-    // 2/sqrt(pi) - 1, for tiny arguments.
+    // 2/sqrt(pi) - 1, for tiny arguments: below the limit the next term of
+    // erf, 2/sqrt(pi) z^3/3, is under 2^-68 of the result.
+    static constexpr double tiny_limit = 1e-10;
     static constexpr double tiny_factor_minus_one = 0.12837916709551257;
     // Beyond these erf is 1 and erfc 0: erfc(5.921587195794507) is 2^-54,
     // half the spacing of the doubles below 1, so from there on 1 - erfc
@@ -62,15 +63,19 @@ struct erf_coefficients<double> {
 
 template <>
 struct erf_coefficients<long double> {
-    static constexpr long double tiny_factor = 1.125L;
+    // 2/sqrt(pi) = 1 + 1/8 + the correction, for tiny arguments: below the
+    // limit the next term of erf is under 2^-80 of the result.
+    static constexpr long double tiny_limit = 0x1p-40L;
     static constexpr long double tiny_correction = 0.00337916709551257389615890312154517169L;
+    static constexpr long double two_over_sqrt_pi = 1.12837916709551257389615890312154517169L;
     // erfc(6.625) is below 2^-66: 1 - erfc rounds to 1. erfc(107) is below
     // half the smallest subnormal long double.
     static constexpr long double erf_upper_limit = 6.625L;
     static constexpr long double erfc_upper_limit = 107;
-    static constexpr long double erf_direct_limit = 0.5L;
-    static constexpr const auto& p_0_05 = fitted_long_double::erf_0_05_p;
-    static constexpr const auto& q_0_05 = fitted_long_double::erf_0_05_q;
+    // As in double, erf itself is z (Y + P/Q)(z^2) up to 0.75.
+    static constexpr long double erf_direct_limit = 0.75L;
+    static constexpr const auto& p_0_05 = fitted_long_double::erf_0_075_p;
+    static constexpr const auto& q_0_05 = fitted_long_double::erf_0_075_q;
     static constexpr const auto& p_05_15 = fitted_long_double::erfc_05_15_p;
     static constexpr const auto& q_05_15 = fitted_long_double::erfc_05_15_q;
     static constexpr const auto& p_15_25 = fitted_long_double::erfc_15_25_p;
@@ -102,10 +107,11 @@ template <class T>
     const T q_lo = ((c_hi - qz.hi) - qz.lo + c_lo) * inv;
     // e^(-z^2) underflows inside exp for large z, which would report it
     // through errno; the result check decides what the caller hears. Below
-    // the underflow (e^-700 is far above the smallest normal value of either
-    // width) errno is left alone without a look.
+    // the underflow (e^-700 and, in long double, e^-11000 are far above the
+    // width's smallest normal value) errno is left alone without a look.
+    constexpr T quiet_limit = std::is_same_v<T, double> ? T(700) : T(11000);
     T e;
-    if (sq < T(700)) {
+    if (sq < quiet_limit) {
         e = exp_of(-sq);
     } else {
         const int saved = errno;
@@ -119,16 +125,21 @@ template <class T>
 
 // erf(z) for |z| below the width's direct limit (at least 0.5), either
 // sign: both forms are odd in z, and erf(-0) is +0. Inlined: for half of the
-// typical arguments this is all the work.
-template <class T>
+// typical arguments this is all the work. `Rough` is for long double erfc
+// below 0.5, 1 - erf: for tiny z 2/sqrt(pi) z is then far below the last
+// place of 1 and needs no careful product.
+template <class T, bool Rough = false>
 [[gnu::always_inline]] inline T erf_direct(T z) noexcept {
     using c = erf_coefficients<T>;
     const T a = std::fabs(z);
-    if (a < T(erf_tiny_limit)) {
+    if (a < c::tiny_limit) {
+        if constexpr (Rough) return z * c::two_over_sqrt_pi;
         if (z == 0) return 0;
         // 2/sqrt(pi) z. Double forms it as z + (2/sqrt(pi) - 1) z: z itself is
         // exact and the second product is an eighth of the result, so only
-        // the sum rounds noticeably (z 1.125 would round as well).
+        // the sum rounds noticeably (z 1.125 would round as well). Long
+        // double adds z/8 to z exactly as hi + lo and the small rest of the
+        // factor to lo, rounding once.
         if (a < limits<T>::min_normal * 8) {
             // Near and below the smallest normal value the products would each
             // round to a subnormal: scale up, and round once on the way back.
@@ -137,24 +148,22 @@ template <class T>
             if constexpr (std::is_same_v<T, double>) {
                 return (zu + zu * c::tiny_factor_minus_one) / up;
             } else {
-                return (zu * c::tiny_factor + zu * c::tiny_correction) / up;
+                const pair<T> s = fast_two_sum(zu, zu * T(0.125));
+                return (s.hi + (s.lo + zu * c::tiny_correction)) / up;
             }
         }
         if constexpr (std::is_same_v<T, double>) {
             return z + z * c::tiny_factor_minus_one;
         } else {
-            return z * c::tiny_factor + z * c::tiny_correction;
+            const pair<T> s = fast_two_sum(z, z * T(0.125));
+            return s.hi + (s.lo + z * c::tiny_correction);
         }
     }
-    // z (Y + P/Q) with the sum kept as hi + lo (Y carries the bulk), and in
-    // double the product with z too, so that the result rounds once.
+    // z (Y + P/Q) with the sum kept as hi + lo (Y carries the bulk), and the
+    // product with z too, so that the result rounds once.
     const pair<T> y = offset_rational_pair(T(erf_small_y), c::p_0_05, c::q_0_05, z * z);
-    if constexpr (std::is_same_v<T, double>) {
-        const pair<T> p = two_product(z, y.hi);
-        return p.hi + (p.lo + z * y.lo);
-    } else {
-        return z * y.hi + z * y.lo;
-    }
+    const pair<T> p = two_product(z, y.hi);
+    return p.hi + (p.lo + z * y.lo);
 }
 
 // Y + P/Q of the erfc interval that holds z, 0.5 <= z < the erfc limit, as
@@ -198,14 +207,18 @@ T erf_core_nonnegative(T z, bool complement) noexcept {
     return complement ? 1 - r : r;
 }
 
+// Inlined into each entry point: the common short paths then run without a
+// further call.
 template <class T>
-T erf_core(T z, bool complement) noexcept {
+[[gnu::always_inline]] inline T erf_core(T z, bool complement) noexcept {
     if (z != z) {  // NaN
         errno = ERANGE;
         return z;
     }
     if (!complement) {
-        if (std::fabs(z) < erf_coefficients<T>::erf_direct_limit) return erf_direct(z);
+        const T a = std::fabs(z);
+        if (a < erf_coefficients<T>::erf_direct_limit) return erf_direct(z);
+        if (a >= erf_coefficients<T>::erf_upper_limit) return z < 0 ? T(-1) : T(1);
         // erf is odd. The sign goes on without a branch, which a random sign
         // would mispredict half the time.
         const T r = erf_core_nonnegative(std::fabs(z), false);
@@ -222,7 +235,7 @@ T erf_core(T z, bool complement) noexcept {
     }
     // erfc = 1 - erf below 0.5 on either side (1 + erf(-z) for negative z is
     // the same value: the form is odd).
-    if (std::fabs(z) < T(0.5)) return 1 - erf_direct(z);
+    if (std::fabs(z) < T(0.5)) return 1 - erf_direct<T, std::is_same_v<T, long double>>(z);
     if (z < 0) {
         if (z <= T(-1.5) && z > T(-26)) {
             // 2 - erfc(-z) with erfc(-z) below 0.034: as for erf, erfc's own

@@ -80,15 +80,13 @@ constexpr T offset_rational(T y, const T (&p)[NP], const T (&q)[NQ], T t) noexce
 }
 
 // Y + P(t)/Q(t) as hi + lo: Y holds the bulk, so the sum's rounding error is
-// worth keeping. Double evaluates P and Q by Estrin's scheme, for latency;
-// long double keeps Horner's rule, whose roundings its fits were checked with.
+// worth keeping. P and Q go by Estrin's scheme, for latency. Inlined: an
+// out-of-line long double call passes its arguments and the pair through
+// memory.
 template <class T, std::size_t NP, std::size_t NQ>
-pair<T> offset_rational_pair(T y, const T (&p)[NP], const T (&q)[NQ], T t) noexcept {
-    if constexpr (std::is_same_v<T, double>) {
-        return fast_two_sum(y, evaluate_polynomial_estrin(p, t) / evaluate_polynomial_estrin(q, t));
-    } else {
-        return fast_two_sum(y, evaluate_polynomial(p, t) / evaluate_polynomial(q, t));
-    }
+[[gnu::always_inline]] inline pair<T> offset_rational_pair(T y, const T (&p)[NP], const T (&q)[NQ],
+                                                           T t) noexcept {
+    return fast_two_sum(y, evaluate_polynomial_estrin(p, t) / evaluate_polynomial_estrin(q, t));
 }
 
 }  // namespace tarvik::math::detail

@@ -28,7 +28,7 @@ struct bound {
     double as_double, as_long_double, as_float;
 };
 const bound bounds[] = {
-    {"acosh", 2, 3, 1},  {"asinh", 2, 3, 1},   {"atanh", 2, 3, 1}, {"cbrt", 1, 2, 1},    {"erf", 2.2, 2, 1},
+    {"acosh", 2, 3, 1},  {"asinh", 2, 3, 1},   {"atanh", 2, 3, 1}, {"cbrt", 1, 2, 1},    {"erf", 2.2, 1, 1},
     {"erfc", 2.3, 3, 1}, {"expm1", 1.1, 2, 1}, {"log1p", 1, 2, 1}, {"tgamma", 6, 12, 1}, {"lgamma", 4, 8, 1},
     {"hypot", 1, 2, 2},  {"round", 0, 0, 0},   {"trunc", 0, 0, 0},
 };

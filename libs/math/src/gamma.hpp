@@ -422,8 +422,9 @@ pair<T> log_of_ratio(T a, T d, T d_lo) noexcept {
     return fast_two_sum(sum.hi, sum.lo + l2.lo + scale * k::ln_two_tail + lf.lo + q_lo / q);
 }
 
-// ln |Gamma(z)| near its zeros below -2 and next to the pole at -2, as an
-// expansion around the nearest zero or that pole (lgamma_zeros.hpp): with
+// ln |Gamma(z)| near its zeros below -2 and just below the pole at -2 (above
+// it, on (-2, 0), the shift into [1, 2] answers first), as an expansion
+// around the nearest zero or that pole (lgamma_zeros.hpp): with
 // p the pole next to the center c, t = z - c, A + H(t) - ln|(z - p)/D|,
 // where H is the series of the part without the pole. Elsewhere the
 // quotient form's absolute error of a few units of 1 is small beside the

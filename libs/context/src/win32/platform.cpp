@@ -24,11 +24,12 @@ std::size_t guard_bytes(std::size_t page) noexcept { return 2 * page; }
 // The stack is committed whole: Wine cannot grow a stack through a guard
 // page, and a committed stack never fails for want of memory later.
 void* map_guarded_stack(std::size_t usable, std::size_t page) noexcept {
-    auto* const base = static_cast<unsigned char*>(
-        ::VirtualAlloc(nullptr, guard_bytes(page) + usable, MEM_RESERVE, PAGE_NOACCESS));
+    std::size_t const guard = guard_bytes(page);
+    auto* const base =
+        static_cast<unsigned char*>(::VirtualAlloc(nullptr, guard + usable, MEM_RESERVE, PAGE_NOACCESS));
     if (base == nullptr) return nullptr;
     if (::VirtualAlloc(base + page, page, MEM_COMMIT, PAGE_READWRITE | PAGE_GUARD) == nullptr ||
-        ::VirtualAlloc(base + 2 * page, usable, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
+        ::VirtualAlloc(base + guard, usable, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
         ::VirtualFree(base, 0, MEM_RELEASE);
         return nullptr;
     }
